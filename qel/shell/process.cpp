@@ -1,0 +1,191 @@
+#include "qel/shell/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace qel {
+
+SpawnError::SpawnError(std::string program, int code)
+    : std::runtime_error(program + ": " + std::strerror(code)), program_(std::move(program)), code_(code) {}
+
+int SpawnError::shell_status() const { return code_ == ENOENT ? 127 : 126; }
+
+int status_from_wait(int wait_status) {
+#ifndef _WIN32
+  if (WIFSIGNALED(wait_status)) return -WTERMSIG(wait_status);
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+#endif
+  return wait_status;
+}
+
+Environment current_environment() {
+  Environment env;
+#ifndef _WIN32
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    auto eq = entry.find('=');
+    if (eq == std::string_view::npos) continue;
+    env.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+  }
+#endif
+  return env;
+}
+
+std::optional<std::filesystem::path> find_program(const std::string& name, const char* search_path) {
+  if (name.empty()) return std::nullopt;
+#ifndef _WIN32
+  if (name.find('/') != std::string::npos) {
+    if (::access(name.c_str(), X_OK) == 0) return std::filesystem::path(name);
+    return std::nullopt;
+  }
+  if (!search_path) search_path = std::getenv("PATH");
+  std::string_view rest = search_path ? search_path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    auto colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    std::filesystem::path candidate = std::filesystem::path(dir) / name;
+    std::error_code ec;
+    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate, ec))
+      return candidate;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+#endif
+  return std::nullopt;
+}
+
+#ifndef _WIN32
+namespace {
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  void open() {
+    if (::pipe2(fd, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  }
+  void close_end(int i) {
+    if (fd[i] >= 0) ::close(fd[i]);
+    fd[i] = -1;
+  }
+  ~Pipe() { close_end(0), close_end(1); }
+};
+
+// Feeds stdin and drains stdout/stderr together so that no pipe fills up and blocks the child.
+void pump(Pipe* in, const std::string* input, Pipe* out, std::string* out_text, Pipe* err, std::string* err_text) {
+  size_t written = 0;
+  char buffer[65536];
+  while (true) {
+    pollfd fds[3];
+    int n = 0;
+    int in_i = -1, out_i = -1, err_i = -1;
+    if (in && in->fd[1] >= 0) fds[in_i = n++] = {in->fd[1], POLLOUT, 0};
+    if (out && out->fd[0] >= 0) fds[out_i = n++] = {out->fd[0], POLLIN, 0};
+    if (err && err->fd[0] >= 0) fds[err_i = n++] = {err->fd[0], POLLIN, 0};
+    if (n == 0) return;
+    if (::poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (in_i >= 0 && fds[in_i].revents) {
+      ssize_t w = written < input->size() ? ::write(in->fd[1], input->data() + written, input->size() - written) : 0;
+      if (w > 0) written += static_cast<size_t>(w);
+      if (w <= 0 || written >= input->size()) in->close_end(1);
+    }
+    auto drain = [&](int i, Pipe* p, std::string* text) {
+      if (i < 0 || !fds[i].revents) return;
+      ssize_t r = ::read(p->fd[0], buffer, sizeof buffer);
+      if (r > 0) text->append(buffer, static_cast<size_t>(r));
+      else if (r == 0 || errno != EINTR) p->close_end(0);
+    };
+    drain(out_i, out, out_text);
+    drain(err_i, err, err_text);
+  }
+}
+
+}  // namespace
+#endif
+
+ProcessResult run_process(const ProcessSpec& spec) {
+  if (spec.argv.empty()) throw std::invalid_argument("empty argument vector");
+  ProcessResult result;
+#ifndef _WIN32
+  Pipe in, out, err;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (spec.stdin_data) {
+    in.open();
+    posix_spawn_file_actions_adddup2(&actions, in.fd[0], STDIN_FILENO);
+  }
+  if (spec.capture_stdout) {
+    out.open();
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], STDOUT_FILENO);
+  }
+  if (spec.capture_stderr) {
+    err.open();
+    posix_spawn_file_actions_adddup2(&actions, err.fd[1], STDERR_FILENO);
+  }
+  if (spec.cwd) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd->c_str());
+
+  std::vector<char*> argv;
+  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_strings;
+  std::vector<char*> envp;
+  if (spec.env) {
+    for (const auto& [k, v] : *spec.env) env_strings.push_back(k + "=" + v);
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+  }
+
+  // Look the program up on the PATH the child will have, the way a shell would.
+  const char* search_path = nullptr;
+  if (spec.env) {
+    auto it = spec.env->find("PATH");
+    search_path = it != spec.env->end() ? it->second.c_str() : "";
+  }
+  auto program = find_program(spec.argv[0], search_path);
+  if (!program) {
+    posix_spawn_file_actions_destroy(&actions);
+    throw SpawnError(spec.argv[0], ENOENT);
+  }
+
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), spec.env ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw SpawnError(spec.argv[0], rc);
+
+  in.close_end(0);
+  out.close_end(1);
+  err.close_end(1);
+  // A child that stops reading stdin must not kill us with SIGPIPE.
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  pump(spec.stdin_data ? &in : nullptr, spec.stdin_data ? &*spec.stdin_data : nullptr,
+       spec.capture_stdout ? &out : nullptr, &result.out, spec.capture_stderr ? &err : nullptr, &result.err);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
+  }
+  result.status = status_from_wait(wait_status);
+#else
+#error "the Windows process branch is not written yet"
+#endif
+  return result;
+}
+
+}  // namespace qel

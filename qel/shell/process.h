@@ -1,0 +1,60 @@
+#pragma once
+// The one place where the tool and the library start other programs: argument vector,
+// working folder, environment, standard streams, waiting and exit status.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+using Environment = std::map<std::string, std::string>;
+
+struct ProcessSpec {
+  std::vector<std::string> argv;             // argv[0] is looked up on the child's PATH unless it holds a '/'
+  std::optional<std::filesystem::path> cwd;  // unset: the caller's working folder
+  std::optional<Environment> env;            // unset: the caller's environment
+  bool capture_stdout = false;               // otherwise the child shares our stream
+  bool capture_stderr = false;
+  std::optional<std::string> stdin_data;     // otherwise the child shares our stdin
+};
+
+struct ProcessResult {
+  int status = 0;  // exit code, or the negative signal number for a signal-ended child
+  std::string out;
+  std::string err;
+};
+
+// A program that could not be started at all. `code` is the errno of the failure
+// (ENOENT: not found, EACCES/ENOEXEC: found but not executable).
+class SpawnError : public std::runtime_error {
+ public:
+  SpawnError(std::string program, int code);
+  const std::string& program() const { return program_; }
+  int code() const { return code_; }
+  // The conventional shell status for this failure: 127 not found, 126 not executable.
+  int shell_status() const;
+
+ private:
+  std::string program_;
+  int code_;
+};
+
+// Starts the program and waits for it. Throws SpawnError when it cannot start.
+ProcessResult run_process(const ProcessSpec& spec);
+
+// Translates a wait status into our convention: exit code, or minus the signal number.
+int status_from_wait(int wait_status);
+
+// The process environment as a mapping (a copy).
+Environment current_environment();
+
+// The full path of an executable found on the search path (PATH unless another list of
+// folders is given), or `name` itself when it holds a '/' and is executable; nothing
+// when there is none.
+std::optional<std::filesystem::path> find_program(const std::string& name, const char* search_path = nullptr);
+
+}  // namespace qel
