@@ -1,0 +1,217 @@
+#include "qel/log/log.h"
+
+#include "qel/log/stack_trace.h"
+#include "qel/settings/settings.h"
+#include "qel/utilities/file.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+namespace qel {
+
+namespace {
+
+// The record of a defined channel; a number without one is the caller's error.
+Log::ChannelObj& record(int channel) {
+  auto& channels = Log::Instance().channels;
+  auto found = channels.find(channel);
+  if (found == channels.end()) throw std::out_of_range(fmt::format("Log channel {} is not defined", channel));
+  return found->second;
+}
+
+bool setting_on(const char* key) { return Settings::Get(key) == true; }
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Frames of the logger itself: this file's functions, whatever the optimiser inlined.
+bool is_logger_frame(const StackFrame& frame) {
+  return frame.file == __FILE__ || starts_with(frame.function, "qel::Log::");
+}
+
+// Frames that may stand between the logger's own ones: standard-library call wrappers
+// (std::function) and code without debugging information.
+bool is_plumbing_frame(const StackFrame& frame) {
+  return frame.function.empty() || starts_with(frame.function, "std::") || starts_with(frame.file, "/usr/include/");
+}
+
+// The stack from the outermost call to the code that called the level function. The
+// number of frames the logger occupies depends on what the compiler inlined, so they are
+// recognised by where they come from rather than counted.
+std::vector<StackFrame> caller_stack() {
+  auto frames = current_stack();
+  size_t caller = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (is_logger_frame(frames[i])) caller = i + 1;
+    else if (!is_plumbing_frame(frames[i])) break;
+  }
+  frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(std::min(caller, frames.size())));
+  return frames;
+}
+
+std::string code_location(const std::string& message, bool full_path) {
+  auto frames = caller_stack();
+  StackFrame caller = frames.empty() ? StackFrame{} : frames.front();
+  std::string file = full_path ? caller.file : caller.file.substr(caller.file.find_last_of('/') + 1);
+  return fmt::format("({} @ {}) {}\n\t{}", file, caller.function_line, caller.function, message);
+}
+
+std::string trimmed(const std::string& text) {
+  auto first = text.find_first_not_of(" \t\r");
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+}  // namespace
+
+std::string Log::Channel::GetName(int channel) {
+  static const char* const names[] = {"Null",    "Raw",   "Fatal",   "Error",   "Warning",
+                                      "Info",    "Trace", "Verbose", "Console", "External"};
+  return channel >= Null && channel <= External ? names[channel] : "Unknown";
+}
+
+Log::ChannelObj::ChannelObj(int channelEnum, std::optional<std::vector<Modifier>> msgModifiersList,
+                            std::optional<std::vector<Dispatcher>> msgDispatcherList,
+                            std::optional<std::vector<std::string>> outputFilesList)
+    : channelEnum(channelEnum),
+      msgModifiersList(std::move(msgModifiersList)),
+      msgDispatcherList(std::move(msgDispatcherList)),
+      outputFilesList(std::move(outputFilesList)) {}
+
+Log& Log::Instance() { return Singleton<Log>::Instance(Private{}); }
+
+void Log::Init(const std::vector<std::string>& outputFileList, const std::string& logTitle) {
+  if (!channels.empty()) return;
+  defineChannels(outputFileList);
+  EmitLogStart(logTitle);
+}
+
+void Log::defineChannels(const std::vector<std::string>& outputFileList) {
+  const std::vector<Modifier> stamped = {PrependChannelName, PrependTimestamp};
+  const std::vector<Modifier> traced = {PrependChannelName, PrependTimestamp, AppendStackTrace};
+  const std::vector<Dispatcher> everywhere = {DispatachToStdOut, DispatchToFiles, DispatchToConsole};
+  const std::vector<Dispatcher> console = {DispatachToStdOut, DispatchToConsoleInternal};
+
+  channels.clear();
+  channels.emplace(Channel::Null, ChannelObj(Channel::Null, std::nullopt, std::nullopt, std::nullopt));
+  channels.emplace(Channel::Raw, ChannelObj(Channel::Raw, std::nullopt, everywhere, outputFileList));
+  channels.emplace(Channel::Fatal, ChannelObj(Channel::Fatal, traced, everywhere, outputFileList));
+  for (int channel : {Channel::Error, Channel::Warning, Channel::Info, Channel::Trace, Channel::Verbose,
+                      Channel::External})
+    channels.emplace(channel, ChannelObj(channel, stamped, everywhere, outputFileList));
+  // The internal console keeps the file list but has no file dispatcher: its lines never
+  // reach the log files.
+  channels.emplace(Channel::Console, ChannelObj(Channel::Console, stamped, console, outputFileList));
+}
+
+void Log::doLog(int channel, const std::string& message) {
+  if (setting_on("Log_Disable")) return;
+  if (setting_on("Log_ShortToPrimitive")) {
+    PrimitiveLog(message);
+    return;
+  }
+  if (channels.empty()) {
+    std::cout << "Log not init'd correctly?" << std::endl;
+    defineChannels({});
+  }
+  const ChannelObj& target = record(channel);
+  // Disabling a channel silences it; its record stays, so it can be enabled again.
+  if (!target.enabled) return;
+  std::string text = message;
+  if (target.msgModifiersList)
+    for (const auto& modify : *target.msgModifiersList) text = modify(target, text);
+  if (target.msgDispatcherList)
+    for (const auto& dispatch : *target.msgDispatcherList) dispatch(target, text);
+}
+
+void Log::EmitLogStart(const std::string& titleStr) {
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm now = Clock();
+  const std::string dashes(23, '-');
+  Raw(fmt::format("\n{} [{}] {} \n\tLog Started {:02} {} {:04} - {:02}:{:02}:{:02}\n", dashes, titleStr, dashes,
+                  now.tm_mday, months[now.tm_mon % 12], now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec));
+}
+
+void Log::EnableChannel(int channel) { record(channel).enabled = true; }
+void Log::DisableChannel(int channel) { record(channel).enabled = false; }
+
+void Log::Raw(const std::string& message) { Instance().doLog(Channel::Raw, message); }
+void Log::Fatal(const std::string& message) { Instance().doLog(Channel::Fatal, message); }
+void Log::Error(const std::string& message) { Instance().doLog(Channel::Error, message); }
+void Log::Warning(const std::string& message) { Instance().doLog(Channel::Warning, message); }
+void Log::Info(const std::string& message) { Instance().doLog(Channel::Info, message); }
+void Log::Debug(const std::string& message) { Instance().doLog(Channel::Trace, message); }
+void Log::Trace(const std::string& message) { Instance().doLog(Channel::Trace, message); }
+void Log::Verbose(const std::string& message) { Instance().doLog(Channel::Verbose, message); }
+void Log::ConsoleInternal(const std::string& message) { Instance().doLog(Channel::Console, message); }
+void Log::ExternalStream(const std::string& message) { Instance().doLog(Channel::External, message); }
+void Log::PrimitiveLog(const std::string& message) { std::cout << message << std::endl; }
+
+std::string Log::PrependTimestamp(const ChannelObj&, const std::string& message) {
+  std::tm now = Clock();
+  return fmt::format("({:02}:{:02}:{:02}) {}", now.tm_hour, now.tm_min, now.tm_sec, message);
+}
+
+std::string Log::PrependChannelName(const ChannelObj& channel, const std::string& message) {
+  return "[" + Channel::GetName(channel.channelEnum) + "] " + message;
+}
+
+std::string Log::PrependCodeLocation(const ChannelObj&, const std::string& message) {
+  return code_location(message, false);
+}
+
+std::string Log::PrependCodeLocationVerbose(const ChannelObj&, const std::string& message) {
+  return code_location(message, true);
+}
+
+std::string Log::AppendStackTrace(const ChannelObj&, const std::string& message) {
+  std::string text = message + "\n-- Stack Trace --\n";
+  auto frames = caller_stack();
+  for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+    if (frame->function.empty() && frame->file.empty()) continue;
+    text += fmt::format("  File \"{}\", line {}, in {}\n", frame->file, frame->line, frame->function);
+    if (std::string source = trimmed(source_line(frame->file, frame->line)); !source.empty())
+      text += "    " + source + "\n";
+  }
+  return text;
+}
+
+void Log::DispatachToStdOut(const ChannelObj&, const std::string& message) { std::cout << message << std::endl; }
+
+void Log::DispatchToFiles(const ChannelObj& channel, const std::string& message) {
+  if (!channel.outputFilesList) return;
+  for (const auto& path : *channel.outputFilesList) utilities::File::AppendText(path, message + "\n");
+}
+
+void Log::DispatchToConsole(const ChannelObj& channel, const std::string& message) {
+  if (OnDispatchToVMDC) OnDispatchToVMDC(channel.channelEnum, message);
+}
+
+void Log::DispatchToConsoleInternal(const ChannelObj&, const std::string& message) {
+  if (OnDispatchToVMDCInternal) OnDispatchToVMDCInternal(message);
+}
+
+Log::LogStdStreams::LogStdStreams() : exceptions_at_entry_(std::uncaught_exceptions()) {
+  // What was written before the scope belongs to the real streams.
+  std::cout.flush();
+  std::cerr.flush();
+  saved_output_ = std::cout.rdbuf(&output_);
+  saved_error_ = std::cerr.rdbuf(&error_);
+}
+
+Log::LogStdStreams::~LogStdStreams() noexcept(false) {
+  std::cout.rdbuf(saved_output_);
+  std::cerr.rdbuf(saved_error_);
+  try {
+    if (std::string out = output_.str(); !out.empty()) ExternalStream("{STDOUT} " + out);
+    if (std::string err = error_.str(); !err.empty()) ExternalStream("{STDERR} " + err);
+  } catch (...) {
+    // Two exceptions cannot leave a scope at once; the one that ended the scope wins.
+    if (std::uncaught_exceptions() > exceptions_at_entry_) return;
+    throw;
+  }
+}
+
+}  // namespace qel

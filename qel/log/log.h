@@ -1,0 +1,136 @@
+#pragma once
+// The process's one logger: numbered channels, each with its chain of message modifiers
+// (channel name, time stamp, stack trace) and its dispatchers (standard output, log files,
+// console hooks). Two grouped settings switch it: `Log_Disable` silences everything and
+// `Log_ShortToPrimitive` prints bare messages; both are read for every message.
+
+#include "qel/utilities/singleton.h"
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+class Log : public utilities::Singleton<Log> {
+  struct Private {
+    explicit Private() = default;
+  };
+
+ public:
+  struct Channel {
+    enum : int { Null, Raw, Fatal, Error, Warning, Info, Trace, Verbose, Console, External, UserPopup };
+    // The channel's name; "Unknown" for UserPopup and every number without a name.
+    static std::string GetName(int channel);
+  };
+
+  struct ChannelObj;
+  using Modifier = std::function<std::string(const ChannelObj&, const std::string&)>;
+  using Dispatcher = std::function<void(const ChannelObj&, const std::string&)>;
+
+  struct ChannelObj {
+    ChannelObj(int channelEnum, std::optional<std::vector<Modifier>> msgModifiersList,
+               std::optional<std::vector<Dispatcher>> msgDispatcherList,
+               std::optional<std::vector<std::string>> outputFilesList);
+    bool enabled = true;
+    int channelEnum;
+    std::optional<std::vector<Modifier>> msgModifiersList;
+    std::optional<std::vector<Dispatcher>> msgDispatcherList;
+    std::optional<std::vector<std::string>> outputFilesList;
+  };
+
+  // The one logger of the process.
+  static Log& Instance();
+  explicit Log(Private) {}
+
+  // Empty until the channels are defined; afterwards never redefined.
+  std::map<int, ChannelObj> channels;
+
+  // Console callbacks, looked up for every message; an error they raise reaches the code
+  // that logged.
+  static inline std::function<void(int channel, const std::string& message)> OnDispatchToVMDC;
+  static inline std::function<void(const std::string& message)> OnDispatchToVMDCInternal;
+  // The local time that time stamps and the start banner show; replaceable for tests.
+  static inline std::function<std::tm()> Clock = [] {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+  };
+
+  // Defines the channels for these log files and logs the start banner, unless channels
+  // exist already (then nothing at all happens).
+  void Init(const std::vector<std::string>& outputFileList, const std::string& logTitle);
+  void defineChannels(const std::vector<std::string>& outputFileList);
+  // Sends the message through the channel's modifiers and dispatchers; a disabled channel
+  // drops it. Throws
+  // std::out_of_range for a channel without a record, and what a log file or hook throws.
+  void doLog(int channel, const std::string& message);
+
+  static void EmitLogStart(const std::string& titleStr);
+  // Turn a channel's messages on or off. Throw std::out_of_range for a channel without a
+  // record.
+  static void EnableChannel(int channel);
+  static void DisableChannel(int channel);
+
+  // Level functions, each logging on its channel (Debug on Trace).
+  static void Raw(const std::string& message);
+  // Logs with a stack trace that ends at the caller; does not stop the program.
+  static void Fatal(const std::string& message);
+  static void Error(const std::string& message);
+  static void Warning(const std::string& message);
+  static void Info(const std::string& message);
+  static void Debug(const std::string& message);
+  static void Trace(const std::string& message);
+  static void Verbose(const std::string& message);
+  static void ConsoleInternal(const std::string& message);
+  static void ExternalStream(const std::string& message);
+  // The message unchanged on standard output, past channels and switches.
+  static void PrimitiveLog(const std::string& message);
+
+  // Modifiers. The code-location ones name the code that called the level function:
+  // "(<file> @ <line the function begins on>) <function>", a line end and a tab, then the
+  // message; PrependCodeLocation gives the file's name, the Verbose form its full path.
+  static std::string PrependTimestamp(const ChannelObj& channel, const std::string& message);
+  static std::string PrependChannelName(const ChannelObj& channel, const std::string& message);
+  static std::string PrependCodeLocation(const ChannelObj& channel, const std::string& message);
+  static std::string PrependCodeLocationVerbose(const ChannelObj& channel, const std::string& message);
+  static std::string AppendStackTrace(const ChannelObj& channel, const std::string& message);
+
+  // Dispatchers. DispatchToFiles appends to each file in turn, opening and closing it for
+  // every message; the first file that fails stops the message with the system's error.
+  static void DispatachToStdOut(const ChannelObj& channel, const std::string& message);
+  static void DispatchToFiles(const ChannelObj& channel, const std::string& message);
+  static void DispatchToConsole(const ChannelObj& channel, const std::string& message);
+  static void DispatchToConsoleInternal(const ChannelObj& channel, const std::string& message);
+
+  // While it lives, std::cout and std::cerr write into two buffers. When it ends, also by
+  // an exception, the streams are put back first; then a non-empty output buffer is logged
+  // as "{STDOUT} " and its text, and after it a non-empty error buffer as "{STDERR} " and
+  // its text, each on the External channel. Output written below the stream objects (C
+  // stdio, child processes) is not captured.
+  class LogStdStreams {
+   public:
+    LogStdStreams();
+    // May throw what logging throws, except while an exception already leaves the scope:
+    // that exception goes on and a logging failure is dropped.
+    ~LogStdStreams() noexcept(false);
+    LogStdStreams(const LogStdStreams&) = delete;
+    LogStdStreams& operator=(const LogStdStreams&) = delete;
+
+    std::stringbuf& output() { return output_; }
+    std::stringbuf& error() { return error_; }
+
+   private:
+    std::stringbuf output_, error_;
+    std::streambuf* saved_output_;
+    std::streambuf* saved_error_;
+    int exceptions_at_entry_;
+  };
+};
+
+}  // namespace qel

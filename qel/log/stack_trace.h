@@ -1,0 +1,23 @@
+#pragma once
+// The call stack of the running thread, read from the program's debugging information.
+
+#include <string>
+#include <vector>
+
+namespace qel {
+
+struct StackFrame {
+  std::string file;      // source file as compiled; empty where unknown
+  int line = 0;          // line being executed (for callers: of the call)
+  std::string function;  // demangled name; empty where unknown
+  int function_line = 0; // line on which the function begins; 0 where unknown
+};
+
+// The frames of the calling thread, innermost first, starting with the caller of this
+// function. A function inlined into another appears as a frame of its own.
+std::vector<StackFrame> current_stack();
+
+// Line `line` (from 1) of the file, without its line end; empty where it cannot be read.
+std::string source_line(const std::string& file, int line);
+
+}  // namespace qel

@@ -1,0 +1,38 @@
+#pragma once
+// One settings mapping kept in one YAML file, read and written as a whole.
+
+#include "qel/shell/platform.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace qel {
+
+class YAMLSettings {
+ public:
+  // Nothing is touched until Load or Save. `dir` may end with a separator; a `~` in it
+  // must already be expanded.
+  YAMLSettings(std::string dir, std::string filename);
+
+  // `dir` and `filename` joined (an absolute `filename` stands alone) and normalised
+  // lexically: repeated separators and `.` dropped, `..` folded into the component before
+  // it, no trailing separator, backslashes on Windows. The file system is not consulted.
+  std::string Path(Platform platform = host_platform()) const;
+
+  // The file's mapping. Never fails: a missing or unreadable file, no document, broken
+  // YAML, more than one document, a refused tag or a top level that is not a mapping all
+  // give the empty mapping.
+  nlohmann::json Load() const;
+
+  // Writes `settings` as the file's one document, creating missing folders. The file is
+  // replaced in one step, so a failed save leaves the earlier file as it was; a new file
+  // is readable by its owner only, since settings may hold access tokens. Throws on
+  // failure, and std::invalid_argument for values YAML cannot hold (binary data).
+  void Save(const nlohmann::json& settings) const;
+
+  std::string dir;
+  std::string filename;
+};
+
+}  // namespace qel

@@ -1,0 +1,99 @@
+#include "qel/utilities/json_config.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "qel/utilities/atomic_file.h"
+#include "qel/utilities/file.h"
+
+namespace qel::utilities {
+
+namespace {
+
+// nlohmann's compact form has no blanks after "," and ":"; this file format has them.
+void write_one_line(const nlohmann::json& value, std::string& out) {
+  if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, item] : value.items()) {
+      if (!first) out += ", ";
+      first = false;
+      out += nlohmann::json(key).dump(-1, ' ', true);
+      out += ": ";
+      write_one_line(item, out);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i) out += ", ";
+      write_one_line(value[i], out);
+    }
+    out += ']';
+  } else {
+    out += value.dump(-1, ' ', true);
+  }
+}
+
+}  // namespace
+
+JSONConfig::JSONConfig(nlohmann::json defaultConfigMap, std::string configFilename)
+    : configFilename(configFilename.empty() ? File::ChangeExtension(QEL_UTILITIES_MODULE, ".json") : std::move(configFilename)),
+      defaultConfig(std::move(defaultConfigMap)) {
+  loadOrCreate();
+}
+
+const nlohmann::json& JSONConfig::operator[](const std::string& key) const {
+  if (auto it = config.find(key); it != config.end()) return *it;
+  if (auto it = defaultConfig.find(key); it != defaultConfig.end()) return *it;
+  throw std::out_of_range("No configuration value for " + key);
+}
+
+void JSONConfig::set(const std::string& key, nlohmann::json value) {
+  auto changed = config;
+  changed[key] = std::move(value);
+  WritePrimitiveToFile(changed, configFilename);
+  config = std::move(changed);
+}
+
+const nlohmann::json& JSONConfig::loadOrCreate() {
+  createDefaultConfig();
+  return load();
+}
+
+const nlohmann::json& JSONConfig::load() {
+  nlohmann::json parsed;
+  try {
+    parsed = nlohmann::json::parse(File::Read(configFilename));
+  } catch (const std::exception&) {
+    parsed = nullptr;
+  }
+  if (!parsed.is_object()) {
+    throw std::runtime_error("The config file " + configFilename +
+                             " is invalid, you should delete it. This is likely caused by a syntax error in the JSON "
+                             "formatting. Note that paths that use backslashes '\\' must have double-backslashes.");
+  }
+  config = std::move(parsed);
+  return config;
+}
+
+void JSONConfig::createDefaultConfig() const {
+  if (!configExists()) WritePrimitiveToFile(defaultConfig, configFilename);
+}
+
+bool JSONConfig::configExists() const {
+  std::error_code ec;
+  return std::filesystem::exists(configFilename, ec);
+}
+
+void JSONConfig::WritePrimitiveToFile(const nlohmann::json& d, const std::string& filename) {
+  std::string text;
+  write_one_line(d, text);
+  AtomicFile::Write(filename, text);
+}
+
+void JSONConfig::WriteObjectToFile(const nlohmann::json&, const std::string& filename) {
+  throw std::logic_error("Cannot write " + filename + ": writing arbitrary objects is not supported");
+}
+
+}  // namespace qel::utilities
