@@ -1,1 +1,25 @@
-int main() { return 0; }
+// The `projects` tool: hands its arguments to the command group and ends with the status of
+// the command that ran.
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/project_group.h"
+#include "qel/project/project.h"
+
+int main(int argc, char** argv) {
+  try {
+    std::string prog = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "projects";
+    cli::ProjectGroup group(prog);
+    int status = qel::Project::Run(std::ref(group), argc, argv);
+    // A script ended by signal N reports -N; as an exit status that reads 256 - N.
+    return status < 0 ? 256 + status : status;
+  } catch (const std::exception& e) {
+    std::cerr << "Error: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,61 @@
+#include "cli/last_project.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+#include "qel/settings/atomic_file.h"
+
+namespace fs = std::filesystem;
+
+namespace cli {
+namespace {
+
+fs::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+#ifndef _WIN32
+  if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
+#endif
+  throw std::runtime_error("no home folder (HOME is not set)");
+}
+
+bool holds(const fs::path& file, const std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return in && content.str() == text;
+}
+
+}  // namespace
+
+fs::path PROJECTS_CACHE_DIR() {
+#ifdef _WIN32
+  const char* local = std::getenv("LOCALAPPDATA");
+  if (!local || !*local) throw std::runtime_error("LOCALAPPDATA is not set");
+  return fs::path(local) / "projects";
+#else
+  return home_folder() / ".cache" / "projects";
+#endif
+}
+
+void _cache_last_project(const fs::path& dir) {
+  const fs::path folder = PROJECTS_CACHE_DIR();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw std::runtime_error("cannot create " + folder.string() + ": " + ec.message());
+  const fs::path last = folder / "last";
+  const std::string text = fs::absolute(dir).string();
+  // Commands mostly run again and again in one project. Replacing a file makes the file
+  // system flush it, which costs more than the rest of a dispatch; the same text stays.
+  if (holds(last, text)) return;
+  qel::write_file_atomically(last, text);
+}
+
+}  // namespace cli

@@ -1,0 +1,275 @@
+#include "cli/project_group.h"
+
+#include <fmt/color.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "cli/builtin_commands.h"
+#include "cli/last_project.h"
+#include "cli/script_help.h"
+#include "cli/self_path.h"
+#include "qel/shell/colored.h"
+
+namespace fs = std::filesystem;
+
+namespace cli {
+namespace {
+
+constexpr const char* kHelpFlag = "--help";
+constexpr const char* kHelpText = "Show this message and exit.";
+
+// The command of that name among the parent's, or null; `App` is CLI::App, const or not.
+template <typename App>
+App* find_subcommand(App& parent, std::string_view name) {
+  auto found = parent.get_subcommands([name](App* cmd) { return cmd->get_name() == name; });
+  return found.empty() ? nullptr : found.front();
+}
+
+size_t code_points(std::string_view text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+struct Row {
+  std::string name;
+  std::string text;
+};
+
+// Two spaces, the name in a field of 22 characters (never cut), one space, the text.
+std::string format_row(const Row& row) {
+  std::string line = "  " + row.name;
+  line.append(22 - std::min<size_t>(22, code_points(row.name)), ' ');
+  return line + " " + row.text;
+}
+
+void append_section(std::string& out, const char* header, std::vector<Row> rows, bool dim) {
+  if (rows.empty()) return;
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
+  auto line = [&](const std::string& text) {
+    out += dim ? fmt::format(fmt::emphasis::faint, "{}", text) : text;
+    out += '\n';
+  };
+  line(header);
+  for (const Row& row : rows) line(format_row(row));
+  out += '\n';
+}
+
+bool is_default_command(std::string_view name) {
+  const auto& defaults = ProjectGroup::DEFAULT_CLI_COMMANDS;
+  return std::find(defaults.begin(), defaults.end(), name) != defaults.end();
+}
+
+}  // namespace
+
+ProjectGroup::ProjectGroup(std::string prog, fs::path cwd) : app_("", std::move(prog)), cwd_(std::move(cwd)) {
+  // The group has no --help of its own: parse_args alone decides what a --help before the
+  // command means.
+  app_.set_help_flag();
+  app_.require_subcommand(0, 1);
+  if (fs::path folder = own_program_folder(); !folder.empty()) _cli_help = _extract_script_help(folder / "projects");
+
+  add_builtin(app_, "init", "Installs development dependencies for building and packaging", run_init);
+  add_builtin(app_, "install", "Installs the current platform's executable", run_install);
+  add_builtin(app_, "package", "Packages the project in a distributable installer", run_package);
+  add_builtin(app_, "update", "Updates the project dependencies", run_update);
+  add_builtin(app_, "deploy", "Transfers the installer to the website", run_deploy);
+  add_builtin(app_, "list", "Lists projects in the configured directory (same view as the GUI)", run_list);
+  add_builtin(app_, "gui", "Launches the GUI", run_gui);
+
+  auto name = std::make_shared<std::string>();
+  add_builtin(app_, "create", "Creates a new project (init remote repo + clone locally)", [name] {
+    return run_create(*name);
+  })->add_option("name", *name)->required();
+  add_builtin(app_, "new", "Creates a new project — alias for 'create' (matches GUI 'New Repo')", [name] {
+    return run_new(*name);
+  })->add_option("name", *name)->required();
+  add_builtin(app_, "reinstall", "Builds, packages, and installs the project (alias for build + package + install)",
+              run_reinstall);
+  add_builtin(app_, "clone", "Clones an existing remote repo into the configured projects dir", [name] {
+    return run_clone(*name);
+  })->add_option("name", *name)->required();
+
+  CLI::App* repos = app_.add_subcommand("repos", "QEL Repos commands");
+  repos->set_help_flag(kHelpFlag, kHelpText);
+  repos->require_subcommand(1);
+  auto project = std::make_shared<std::string>();
+  add_builtin(*repos, "clone", "Clones a repository from QEL Repos", [project] {
+    return run_repos_clone(*project);
+  })->add_option("project", *project)->required();
+
+  auto machines = std::make_shared<std::vector<std::string>>();
+  add_builtin(app_, "push",
+              "Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && project reinstall')",
+              [machines] { return run_push(*machines); })
+      ->add_option("machines", *machines);
+}
+
+CLI::App* ProjectGroup::add_builtin(CLI::App& parent, const std::string& name, const std::string& help,
+                                    std::function<int()> run) {
+  CLI::App* cmd = parent.add_subcommand(name, help);
+  cmd->set_help_flag(kHelpFlag, kHelpText);
+  actions_[cmd] = std::move(run);
+  return cmd;
+}
+
+CLI::App* ProjectGroup::add_script_command(const std::string& name, ScriptEntry entry) {
+  if (CLI::App* builtin = find_subcommand(app_, name)) {
+    actions_.erase(builtin);
+    app_.remove_subcommand(builtin);
+  }
+  // The parser refuses some characters in command names that file names may hold; given
+  // afterwards, the name is only checked against the other commands.
+  entry.desc = _describe_entry(name, entry);
+  CLI::App* cmd = app_.add_subcommand("script", entry.desc)->name(name);
+  cmd->set_help_flag(kHelpFlag, kHelpText);
+  // Shown by --help only: the values are taken from the raw arguments, see parse_args.
+  std::string variants;
+  for (const auto& [variant, file] : entry.variants) variants += (variants.empty() ? "" : ", ") + variant;
+  std::string variant_help = "Passed on to the script as its first argument";
+  if (!variants.empty())
+    variant_help = "One of " + variants + (entry.base_file ? "; any other word goes to the default script" : "");
+  cmd->add_option("variant")->description(variant_help);
+  cmd->add_option("extra_args")
+      ->description("Passed on to the script as they are")
+      ->expected(0, CLI::detail::expected_max_vector_size);
+  actions_[cmd] = [this, name, entry = std::move(entry)] { return run_script_command(name, entry, script_args_); };
+  script_command_ = cmd;
+  return cmd;
+}
+
+CLI::App* ProjectGroup::get_command(const std::string& cmd_name) {
+  // Only this command's description is needed, not those of every script.
+  auto table = _discover_project_scripts(cwd_, _current_platform(), Descriptions::skip);
+  if (table)
+    if (const ScriptEntry* entry = table->find(cmd_name)) return add_script_command(cmd_name, *entry);
+  return find_subcommand(app_, cmd_name);
+}
+
+std::vector<std::string> ProjectGroup::list_commands() const {
+  std::vector<std::string> names;
+  for (const CLI::App* cmd : app_.get_subcommands({})) names.push_back(cmd->get_name());
+  auto table = _discover_project_scripts(cwd_, _current_platform(), Descriptions::skip);
+  if (!table) return names;
+  for (const auto& [name, entry] : table->commands) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& args) {
+  auto command_at = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.starts_with('-'); });
+  if (args.empty() || (command_at == args.end() && std::find(args.begin(), args.end(), kHelpFlag) != args.end())) {
+    _print_enhanced_help();
+    return 0;
+  }
+
+  std::vector<std::string> parser_args = args;
+  const CLI::App* command = command_at == args.end() ? nullptr : get_command(*command_at);
+  if (command && command == script_command_) {
+    // A script gets the arguments after its name exactly as they were given, options it
+    // does not know included; "--" ends the options and is dropped. The parser sees only
+    // what comes before, the name, and --help where the command's help is asked for.
+    std::vector<std::string> rest(command_at + 1, args.end());
+    auto end_of_options = std::find(rest.begin(), rest.end(), "--");
+    bool wants_help = std::find(rest.begin(), end_of_options, kHelpFlag) != end_of_options;
+    if (end_of_options != rest.end()) rest.erase(end_of_options);
+    script_args_ = std::move(rest);
+    parser_args.assign(args.begin(), command_at + 1);
+    if (wants_help) parser_args.push_back(kHelpFlag);
+  }
+
+  std::reverse(parser_args.begin(), parser_args.end());
+  try {
+    app_.parse(parser_args);
+  } catch (const CLI::CallForHelp&) {
+    // A command's own help; like the command itself it comes after the group's step.
+    chosen_ = [this] {
+      std::cout << app_.help();
+      return 0;
+    };
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    app_.exit(e);
+    return 2;
+  }
+  const CLI::App* chosen = &app_;
+  while (!chosen->get_subcommands().empty()) chosen = chosen->get_subcommands().front();
+  chosen_ = actions_.at(chosen);
+  return std::nullopt;
+}
+
+int ProjectGroup::operator()(const std::vector<std::string>& args) {
+  if (auto status = parse_args(args)) return *status;
+  main();
+  return chosen_();
+}
+
+void ProjectGroup::main() {
+  try {
+    _cache_last_project(cwd_);
+  } catch (const std::exception& e) {
+    std::cerr << "Warning: cannot record the last project: " << e.what() << '\n';
+  }
+}
+
+int ProjectGroup::run_script_command(const std::string& name, const ScriptEntry& entry,
+                                     const std::vector<std::string>& args) const {
+  if (!args.empty())
+    if (const std::string* file = entry.variant_file(args.front()))
+      return _run_project_script(entry, *file, {args.begin() + 1, args.end()});
+  if (!entry.base_file) {
+    std::string variants;
+    for (const auto& [variant, file] : entry.variants) variants += (variants.empty() ? "'" : ", '") + variant + "'";
+    std::cout << "No default script for '" << name << "' — try: " << name << " [" << variants << "]\n";
+    return 1;
+  }
+  return _run_project_script(entry, *entry.base_file, args);
+}
+
+void ProjectGroup::_print_enhanced_help() const {
+  std::string out;
+  if (_cli_help) out += *_cli_help + "\n\n";
+  out += "Usage: " + app_.get_name() + " [OPTIONS] COMMAND [ARGS]...\n\n";
+  out += "Options:\n  --help  Show this message and exit.\n\n";
+
+  auto table = _discover_project_scripts(cwd_);
+  std::vector<Row> project, tool, defaults, additional;
+  if (table) {
+    for (const auto& [name, entry] : table->commands) {
+      if (!is_default_command(name)) {
+        additional.push_back({name, entry.desc});
+        continue;
+      }
+      std::string text = entry.desc;
+      if (!entry.variants.empty()) {
+        std::vector<std::string> names;
+        for (const auto& [variant, file] : entry.variants) names.push_back(variant);
+        std::sort(names.begin(), names.end());
+        text += " [" + fmt::format("{}", fmt::join(names, ", ")) + "]";
+      }
+      project.push_back({name, text});
+    }
+  }
+  // The tool's own commands that no script shadows. The parser keeps no separate short
+  // form of a help text, so the whole text is shown.
+  auto builtin_rows = [&](auto names, std::vector<Row>& rows) {
+    for (std::string_view name : names) {
+      if (table && table->find(name)) continue;
+      if (const CLI::App* cmd = find_subcommand(app_, name)) rows.push_back({std::string(name), cmd->get_description()});
+    }
+  };
+  builtin_rows(cli_only_commands, tool);
+  builtin_rows(DEFAULT_CLI_COMMANDS, defaults);
+
+  append_section(out, "Project commands:", project, false);
+  append_section(out, "CLI commands:", tool, false);
+  append_section(out, "Default commands (missing .project/<command>):", defaults, qel::colour_enabled());
+  append_section(out, "Additional project commands:", additional, false);
+  out += "Tip: Add scripts to .project/ to enable default commands or add new ones.\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace cli

@@ -1,0 +1,294 @@
+#include "cli/project_scripts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cerrno>
+#include <iostream>
+#include <stdexcept>
+#include <unordered_map>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#endif
+
+#include "cli/script_help.h"
+#include "qel/shell/process.h"
+
+namespace fs = std::filesystem;
+
+namespace cli {
+namespace {
+
+bool is_platform_tag(std::string_view part) {
+  for (auto tag : _PLATFORMS)
+    if (part == tag) return true;
+  return false;
+}
+
+struct ScriptName {
+  std::string_view command;
+  std::optional<std::string_view> variant;
+  std::optional<std::string_view> platform;
+};
+
+// Splits the name (extension stripped) at its dots: command[.variant][.platform]; a name of
+// four or more parts is the default script of its first part.
+ScriptName classify(std::string_view stem) {
+  std::string_view parts[4];
+  size_t count = 0;
+  while (true) {
+    auto dot = stem.find('.');
+    if (count == 3) return {parts[0], {}, {}};
+    parts[count++] = stem.substr(0, dot);
+    if (dot == std::string_view::npos) break;
+    stem.remove_prefix(dot + 1);
+  }
+  switch (count) {
+    case 1:
+      return {parts[0], {}, {}};
+    case 2:
+      if (is_platform_tag(parts[1])) return {parts[0], {}, parts[1]};
+      return {parts[0], parts[1], {}};
+    default:
+      if (is_platform_tag(parts[2])) return {parts[0], parts[1], parts[2]};
+      return {parts[0], parts[1], {}};
+  }
+}
+
+struct ScriptFile {
+  std::optional<std::string> variant;
+  std::optional<std::string> platform;
+  std::string file;
+};
+
+// The script files of one command before the platform is chosen.
+struct CommandFiles {
+  std::string name;
+  std::vector<ScriptFile> files;
+  std::vector<std::string> variant_order;
+
+  void add(const ScriptName& name, const std::string& file) {
+    if (name.variant && std::find(variant_order.begin(), variant_order.end(), *name.variant) == variant_order.end())
+      variant_order.emplace_back(*name.variant);
+    // Sorted input makes the later of two names with the same parts win: build.sh over build.bat.
+    for (ScriptFile& known : files) {
+      if (known.variant == name.variant && known.platform == name.platform) {
+        known.file = file;
+        return;
+      }
+    }
+    files.push_back({name.variant ? std::optional<std::string>(*name.variant) : std::nullopt,
+                     name.platform ? std::optional<std::string>(*name.platform) : std::nullopt, file});
+  }
+
+  // The script of the variant (or the default) for the platform, else its untagged one.
+  const std::string* pick(const std::optional<std::string>& variant, const std::string& platform) const {
+    const std::string* untagged = nullptr;
+    for (const ScriptFile& known : files) {
+      if (known.variant != variant) continue;
+      if (known.platform == platform) return &known.file;
+      if (!known.platform) untagged = &known.file;
+    }
+    return untagged;
+  }
+};
+
+bool is_script_name(std::string_view name) {
+  return (name.size() > 3 && name.ends_with(".sh")) || (name.size() > 4 && name.ends_with(".bat"));
+}
+
+std::string_view stem_of(std::string_view name) { return name.substr(0, name.rfind('.')); }
+
+[[noreturn]] void cannot_list(const fs::path& dir, std::error_code ec) {
+  throw std::runtime_error("cannot list " + dir.string() + ": " + ec.message());
+}
+
+// The names of the script files in the folder, sorted in character-code order.
+std::vector<std::string> list_scripts(const fs::path& dir) {
+  std::vector<std::string> names;
+#ifndef _WIN32
+  // Plain readdir: the help screen and every dispatch list the folder, and the entry type
+  // mostly comes with the name, so only links and unknown types cost a stat.
+  DIR* folder = ::opendir(dir.c_str());
+  if (!folder) cannot_list(dir, {errno, std::generic_category()});
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    std::string_view name = entry->d_name;
+    if (!is_script_name(name)) continue;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      regular = ::fstatat(::dirfd(folder), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) names.emplace_back(name);
+    errno = 0;
+  }
+  int code = errno;
+  ::closedir(folder);
+  if (code != 0) cannot_list(dir, {code, std::generic_category()});
+#else
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) cannot_list(dir, ec);
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) cannot_list(dir, ec);
+    std::string name = it->path().filename().string();
+    std::error_code type_ec;
+    if (is_script_name(name) && it->is_regular_file(type_ec)) names.push_back(std::move(name));
+  }
+  if (ec) cannot_list(dir, ec);
+#endif
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string name_as_description(const std::string& name) {
+  std::string text = name;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i] == '_' ? ' ' : text[i];
+    text[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(c))
+                                       : std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+#ifndef _WIN32
+// While the tool waits for a script, Ctrl-C and Ctrl-\ are for the script: the tool stays
+// to report the script's own status. A handler (unlike SIG_IGN) is reset in the child; a
+// signal the tool was started with ignored (a background job) stays ignored for both.
+class InterruptsGoToChild {
+ public:
+  InterruptsGoToChild() : int_(pass(SIGINT)), quit_(pass(SIGQUIT)) {}
+  ~InterruptsGoToChild() {
+    ::sigaction(SIGINT, &int_, nullptr);
+    ::sigaction(SIGQUIT, &quit_, nullptr);
+  }
+  InterruptsGoToChild(const InterruptsGoToChild&) = delete;
+  InterruptsGoToChild& operator=(const InterruptsGoToChild&) = delete;
+
+ private:
+  static struct sigaction pass(int signal) {
+    struct sigaction previous {};
+    ::sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) {
+      struct sigaction keep_running {};
+      keep_running.sa_handler = [](int) {};
+      sigemptyset(&keep_running.sa_mask);
+      ::sigaction(signal, &keep_running, nullptr);
+    }
+    return previous;
+  }
+
+  struct sigaction int_, quit_;
+};
+#endif
+
+}  // namespace
+
+std::string _current_platform() {
+#ifdef _WIN32
+  return "windows";
+#else
+  utsname info{};
+  if (::uname(&info) != 0) return "";
+  std::string system = info.sysname;
+  if (system == "Darwin") return "macos";
+  for (char& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return system;
+#endif
+}
+
+const std::string* ScriptEntry::variant_file(std::string_view variant) const {
+  for (const auto& [name, file] : variants)
+    if (name == variant) return &file;
+  return nullptr;
+}
+
+const ScriptEntry* ScriptTable::find(std::string_view name) const {
+  for (const auto& [command, entry] : commands)
+    if (command == name) return &entry;
+  return nullptr;
+}
+
+std::optional<ScriptTable> _discover_project_scripts(const fs::path& base_dir, const std::string& platform,
+                                                     Descriptions descriptions) {
+  const fs::path dir = base_dir / ".project";
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return std::nullopt;
+
+  std::vector<CommandFiles> commands;
+  std::unordered_map<std::string, size_t> index;
+  for (const std::string& file : list_scripts(dir)) {
+    ScriptName name = classify(stem_of(file));
+    // A name such as ".sh" or ".x.sh" has no command to type.
+    if (name.command.empty()) continue;
+    auto [at, added] = index.try_emplace(std::string(name.command), commands.size());
+    if (added) commands.push_back({at->first, {}, {}});
+    commands[at->second].add(name, file);
+  }
+
+  const fs::path dot_project = fs::absolute(dir).lexically_normal();
+  ScriptTable table;
+  for (const CommandFiles& command : commands) {
+    ScriptEntry entry;
+    entry.dot_project = dot_project;
+    if (auto file = command.pick(std::nullopt, platform)) entry.base_file = *file;
+    for (const auto& variant : command.variant_order)
+      if (auto file = command.pick(variant, platform)) entry.variants.emplace_back(variant, *file);
+    if (!entry.base_file && entry.variants.empty()) continue;
+    if (descriptions == Descriptions::read) entry.desc = _describe_entry(command.name, entry);
+    table.commands.emplace_back(command.name, std::move(entry));
+  }
+  if (table.commands.empty()) return std::nullopt;
+  return table;
+}
+
+std::string _describe_entry(const std::string& name, const ScriptEntry& entry) {
+  const std::string& file = entry.base_file ? *entry.base_file : entry.variants.front().second;
+  if (auto help = _extract_script_help(entry.dot_project / file)) return *help;
+  return name_as_description(name);
+}
+
+std::vector<std::string> _script_command(const fs::path& path, const std::optional<fs::path>& cwd) {
+  if (!path.string().ends_with(".sh")) return {path.string()};
+  fs::path shown = path;
+  if (cwd) {
+    auto relative = fs::absolute(path).lexically_normal().lexically_relative(fs::absolute(*cwd).lexically_normal());
+    if (!relative.empty()) shown = relative;
+  }
+  // The generic form writes Windows separators as '/', which bash reads everywhere; on
+  // POSIX a backslash is part of a file name and stays as it is.
+  return {"bash", shown.generic_string()};
+}
+
+int _run_project_script(const ScriptEntry& entry, const std::string& file, const std::vector<std::string>& args) {
+  const fs::path path = entry.dot_project / file;
+  const fs::path root = entry.dot_project.parent_path();
+  std::vector<std::string> argv = _script_command(path, root);
+  argv.insert(argv.end(), args.begin(), args.end());
+  try {
+#ifndef _WIN32
+    InterruptsGoToChild interrupts;
+#endif
+    return qel::run_process({.argv = argv, .cwd = root}).status;
+  } catch (const qel::SpawnError& e) {
+    int status = e.shell_status();
+    std::string reason = e.what();
+    // A program named by its path that exists but may not be executed is refused before the
+    // start under the same error as a missing one; it is still a file that cannot run.
+    std::error_code ec;
+    if (e.code() == ENOENT && e.program() == argv[0] && argv[0].find('/') != std::string::npos &&
+        fs::exists(argv[0], ec)) {
+      status = 126;
+      reason = qel::SpawnError(argv[0], EACCES).what();
+    }
+    std::cerr << "Error: cannot start script " << path.lexically_relative(root).generic_string() << ": " << reason
+              << '\n';
+    return status;
+  }
+}
+
+}  // namespace cli

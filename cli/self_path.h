@@ -1,0 +1,12 @@
+#pragma once
+// Where the running program itself lives, so that files installed beside it are found
+// however the program was reached (a link on the search path, a relative path).
+
+#include <filesystem>
+
+namespace cli {
+
+// The folder holding the program's real file, links resolved; empty when the system cannot tell.
+std::filesystem::path own_program_folder();
+
+}  // namespace cli

@@ -1,0 +1,244 @@
+// Running a project's scripts through the built tool: which script runs with which
+// arguments, the statuses the tool ends with, and the parser's refusals.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qel/shell/process.h"
+#include "tests/support/cli_fixture.h"
+
+namespace fs = std::filesystem;
+using cli_test::Fixture;
+
+namespace {
+
+// Every script prints the path bash was given and its arguments, each ended by '|'.
+constexpr const char* kEcho = "printf '%s|' \"$0\" \"$@\"\n";
+
+struct DispatchCase {
+  const char* name;
+  friend void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+  std::vector<std::string> scripts;
+  std::vector<std::string> args;
+  std::string expected;
+};
+
+class DispatchTest : public testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DispatchTest, RunsTheChosenScriptWithItsArguments) {
+  const DispatchCase& c = GetParam();
+  Fixture project;
+  for (const auto& script : c.scripts) project.script(script, kEcho);
+  auto r = project.args(c.args).run();
+  EXPECT_EQ(r.out, c.expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+const std::vector<std::string> kBuild = {"build.sh", "build.web.sh"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DispatchTest,
+    testing::Values(
+        DispatchCase{"Default", kBuild, {"build"}, ".project/build.sh|"},
+        DispatchCase{"Variant", kBuild, {"build", "web"}, ".project/build.web.sh|"},
+        DispatchCase{"VariantWithUnknownOption", kBuild, {"build", "web", "--release"}, ".project/build.web.sh|--release|"},
+        DispatchCase{"UnknownOptionGoesToTheDefault", kBuild, {"build", "--release"}, ".project/build.sh|--release|"},
+        DispatchCase{"OtherWordGoesToTheDefault", kBuild, {"build", "other", "x"}, ".project/build.sh|other|x|"},
+        DispatchCase{"OptionsStayInPlace", kBuild, {"build", "web", "-x", "a", "--y=1", "-abc"},
+                     ".project/build.web.sh|-x|a|--y=1|-abc|"},
+        DispatchCase{"ArgumentsPassUntouched", kBuild, {"build", "[a,b]", "{}", "", "a b"},
+                     ".project/build.sh|[a,b]|{}||a b|"},
+        DispatchCase{"FirstDoubleDashIsDropped", kBuild, {"build", "web", "--", "--", "--help"},
+                     ".project/build.web.sh|--|--help|"},
+        DispatchCase{"DoubleDashBeforeTheVariant", kBuild, {"build", "--", "web"}, ".project/build.web.sh|"},
+        DispatchCase{"PlatformScriptFirst", {"build.sh", "build.linux.sh"}, {"build"}, ".project/build.linux.sh|"},
+        DispatchCase{"ScriptShadowsTheToolsCommand", {"create.sh"}, {"create", "foo"}, ".project/create.sh|foo|"},
+        DispatchCase{"ToolOnlyNameFromAScript", {"gui.sh"}, {"gui"}, ".project/gui.sh|"},
+        DispatchCase{"NameWithABlank", {"a b.sh"}, {"a b"}, ".project/a b.sh|"},
+        DispatchCase{"NameWithAColon", {"x:y.sh"}, {"x:y", "1"}, ".project/x:y.sh|1|"},
+        DispatchCase{"NameWithABackslash", {"odd\\name.sh"}, {"odd\\name"}, ".project/odd\\name.sh|"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Dispatch, RunsInTheProjectRootWithTheToolsEnvironment) {
+  Fixture project;
+  auto r = project.script("where.sh", "pwd; echo \"$MARK\"\n").env("MARK", "inherited").args({"where"}).run();
+  EXPECT_EQ(r.out, project.project().string() + "\ninherited\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Dispatch, LooksNoHigherThanTheCurrentFolder) {
+  Fixture project;
+  project.script("build.sh", kEcho);
+  fs::create_directories(project.project() / "sub");
+  auto r = project.cwd("sub").args({"build"}).run();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Dispatch, NamesTheVariantsOfACommandWithoutDefault) {
+  Fixture project;
+  project.script("test.web.sh", kEcho).script("test.mobile.linux.sh", kEcho);
+  for (auto args : std::vector<std::vector<std::string>>{{"test"}, {"test", "desktop"}}) {
+    auto r = project.args(args).run();
+    EXPECT_EQ(r.out, "No default script for 'test' — try: test ['mobile', 'web']\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_EQ(project.args({"test", "mobile", "x"}).run().out, ".project/test.mobile.linux.sh|x|");
+}
+
+struct StatusCase {
+  const char* name;
+  friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+  std::string body;
+  int expected;
+};
+
+class ExitStatusTest : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExitStatusTest, EndsWithTheScriptsStatus) {
+  EXPECT_EQ(Fixture().script("run.sh", GetParam().body).args({"run"}).run().status, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ExitStatusTest,
+                         testing::Values(StatusCase{"Success", "exit 0\n", 0}, StatusCase{"Failure", "exit 3\n", 3},
+                                         StatusCase{"Highest", "exit 255\n", 255},
+                                         StatusCase{"Terminated", "kill -TERM $$\n", 256 - 15},
+                                         StatusCase{"Killed", "kill -KILL $$\n", 256 - 9},
+                                         // Ctrl-C reaches the tool too; it stays to report the script's status.
+                                         StatusCase{"InterruptedTool", "kill -INT $PPID\nexit 5\n", 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExitStatus, InterruptsIgnoredByTheCallerStayIgnoredInTheScript) {
+  auto r = Fixture()
+               .script("run.sh", "kill -INT $$\necho survived\n")
+               .args({"run"})
+               .wrap([](std::vector<std::string> argv) {
+                 // As a shell starts a background job: SIGINT ignored.
+                 argv.insert(argv.begin(), {"bash", "-c", "trap '' INT; exec \"$@\"", "bash"});
+                 return argv;
+               })
+               .run();
+  EXPECT_EQ(r.out, "survived\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(ExitStatus, ReportsAScriptThatCannotStart) {
+  Fixture project;
+  project.script("build.sh", "echo never\n").script("deploy.bat", "@echo off\r\n");
+  project.file(".project/sign.bat", "@echo off\r\n", true);
+
+  auto no_bash = project.env("PATH", project.bin().string()).args({"build"}).run();
+  EXPECT_EQ(no_bash.status, 127);
+  EXPECT_EQ(no_bash.out, "");
+  EXPECT_EQ(no_bash.err, "Error: cannot start script .project/build.sh: bash: No such file or directory\n");
+
+  auto batch = project.env("PATH", "/usr/bin:/bin").args({"deploy"}).run();
+  EXPECT_EQ(batch.status, 126);
+  EXPECT_EQ(batch.err, "Error: cannot start script .project/deploy.bat: " + (project.project() / ".project/deploy.bat").string() +
+                           ": Permission denied\n");
+
+  auto executable_batch = project.args({"sign"}).run();
+  EXPECT_EQ(executable_batch.status, 126);
+  EXPECT_EQ(executable_batch.err, "Error: cannot start script .project/sign.bat: " +
+                                      (project.project() / ".project/sign.bat").string() + ": Exec format error\n");
+}
+
+TEST(ExitStatus, ReportsAScriptFolderItCannotList) {
+  Fixture project;
+  project.script("build.sh", "echo never\n");
+  fs::permissions(project.root(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+  fs::permissions(project.project(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+  fs::permissions(project.project() / ".project", fs::perms::none);
+  // Root reads every folder, so the tool runs as another user there.
+  if (::geteuid() == 0) {
+    if (!qel::find_program("setpriv")) GTEST_SKIP() << "setpriv is missing";
+    project.wrap([](std::vector<std::string> argv) {
+      argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+      return argv;
+    });
+  }
+  for (auto args : std::vector<std::vector<std::string>>{{"build"}, {}}) {
+    auto r = project.args(args).run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: cannot list " + (project.project() / ".project").string() + ": Permission denied\n");
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+  std::vector<std::string> scripts;
+  std::vector<std::string> args;
+};
+
+class RefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, LeavesTheParsersMessageAndStatus2) {
+  Fixture project;
+  for (const auto& script : GetParam().scripts) project.script(script, "echo ran > ran.txt\n");
+  auto r = project.args(GetParam().args).run();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err, "");
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_FALSE(r.file("project/ran.txt"));
+  EXPECT_FALSE(r.file("home/.cache/projects/last"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RefusalTest,
+    testing::Values(RefusalCase{"UnknownCommand", {"build.sh"}, {"nosuch"}},
+                    RefusalCase{"ScriptOfAnotherFolder", {}, {"build"}},
+                    RefusalCase{"HelpBeforeTheCommand", {"build.sh"}, {"--help", "build"}},
+                    RefusalCase{"OptionBeforeTheCommand", {"build.sh"}, {"-q", "build"}},
+                    RefusalCase{"OptionAlone", {}, {"-q"}},
+                    RefusalCase{"MissingArgument", {}, {"create"}},
+                    RefusalCase{"SurplusArgument", {}, {"list", "extra"}},
+                    RefusalCase{"UnknownOptionOfTheToolsCommand", {}, {"gui", "--bogus"}},
+                    RefusalCase{"GroupWithoutCommand", {}, {"repos"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CommandHelpCase {
+  const char* name;
+  friend void PrintTo(const CommandHelpCase& c, std::ostream* os) { *os << c.name; }
+  std::vector<std::string> args;
+  std::vector<std::string> expected_parts;
+};
+
+class CommandHelpTest : public testing::TestWithParam<CommandHelpCase> {};
+
+TEST_P(CommandHelpTest, ShowsTheCommandsOwnHelp) {
+  Fixture project;
+  project.script("build.sh", "echo ran > ran.txt\n", "Builds the project").script("build.web.sh", "echo ran > ran.txt\n");
+  auto r = project.args(GetParam().args).run();
+  EXPECT_EQ(r.status, 0);
+  for (const auto& part : GetParam().expected_parts) EXPECT_NE(r.out.find(part), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Project commands:"), std::string::npos);
+  EXPECT_FALSE(r.file("project/ran.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandHelpTest,
+    testing::Values(
+        CommandHelpCase{"Script", {"build", "--help"}, {"Builds the project", "Usage: velmora-projects build", "variant", "extra_args", "--help"}},
+        CommandHelpCase{"ScriptVariant", {"build", "web", "--help"}, {"Builds the project", "Usage: velmora-projects build"}},
+        CommandHelpCase{"ToolCommand", {"list", "--help"}, {"Lists projects in the configured directory (same view as the GUI)"}},
+        CommandHelpCase{"CommandOfAGroup", {"repos", "clone", "--help"},
+                        {"Clones a repository from QEL Repos", "Usage: velmora-projects repos clone", "project"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tool, LoadsNeitherQtNorPython) {
+  auto r = qel::run_process({.argv = {"ldd", Fixture::built_tool().string()}, .capture_stdout = true, .capture_stderr = true});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("libQt"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("libpython"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The grouped help screen, exactly as the tool prints it and as the GUI reads it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qel/shell/process.h"
+#include "qel/shell/shell_words.h"
+#include "tests/support/cli_fixture.h"
+
+namespace fs = std::filesystem;
+using cli_test::Fixture;
+
+namespace {
+
+// The help comment of the help file shipped beside the tool.
+const std::string kHelpLine = "Velmora Projects runs this folder's .project scripts and the tool's own commands.\n\n";
+
+std::string header(const std::string& prog = "velmora-projects") {
+  return kHelpLine + "Usage: " + prog +
+         " [OPTIONS] COMMAND [ARGS]...\n"
+         "\n"
+         "Options:\n"
+         "  --help  Show this message and exit.\n"
+         "\n";
+}
+
+const std::string kTip = "Tip: Add scripts to .project/ to enable default commands or add new ones.\n";
+
+const std::string kToolCommands =
+    "CLI commands:\n"
+    "  gui                    Launches the GUI\n"
+    "  list                   Lists projects in the configured directory (same view as the GUI)\n"
+    "  push                   Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && project reinstall')\n"
+    "  repos                  QEL Repos commands\n"
+    "\n";
+
+const std::string kDefaultCommands =
+    "Default commands (missing .project/<command>):\n"
+    "  clone                  Clones an existing remote repo into the configured projects dir\n"
+    "  create                 Creates a new project (init remote repo + clone locally)\n"
+    "  deploy                 Transfers the installer to the website\n"
+    "  init                   Installs development dependencies for building and packaging\n"
+    "  install                Installs the current platform's executable\n"
+    "  new                    Creates a new project — alias for 'create' (matches GUI 'New Repo')\n"
+    "  package                Packages the project in a distributable installer\n"
+    "  reinstall              Builds, packages, and installs the project (alias for build + package + install)\n"
+    "  update                 Updates the project dependencies\n"
+    "\n";
+
+TEST(HelpScreen, WithoutProjectScriptsShowsTheToolsCommands) {
+  for (auto args : std::vector<std::vector<std::string>>{{}, {"--help"}, {"-q", "--help"}, {"--help", "-x", "--"}}) {
+    Fixture bare;
+    bare.file(".project/notes.txt", "not a script\n");
+    auto r = bare.args(args).run();
+    EXPECT_EQ(r.out, header() + kToolCommands + kDefaultCommands + kTip);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    // Showing the screen is no command run.
+    EXPECT_FALSE(r.file("home/.cache/projects/last"));
+  }
+}
+
+TEST(HelpScreen, SortsTheProjectsCommandsIntoTheirGroups) {
+  auto r = Fixture()
+               .script("build.sh", "", "Builds everything")
+               .script("build.web.sh", "")
+               .script("build.mobile.linux.sh", "")
+               .script("build.desktop.macos.sh", "")
+               .script("create.sh", "")
+               .script("gui.sh", "", "Our own GUI")
+               .script("run_TESTS.sh", "")
+               .script("test.web.sh", "", "Tests the web app")
+               .script("deploy.windows.bat", "")
+               .script("Zebra.sh", "")
+               .script("a_command_name_of_30_chars_xyz.sh", "", "Long")
+               .run();
+  EXPECT_EQ(r.out, header() +
+                       "Project commands:\n"
+                       "  build                  Builds everything [mobile, web]\n"
+                       "  create                 Create\n"
+                       "\n"
+                       "CLI commands:\n"
+                       "  list                   Lists projects in the configured directory (same view as the GUI)\n"
+                       "  push                   Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && project reinstall')\n"
+                       "  repos                  QEL Repos commands\n"
+                       "\n"
+                       "Default commands (missing .project/<command>):\n"
+                       "  clone                  Clones an existing remote repo into the configured projects dir\n"
+                       "  deploy                 Transfers the installer to the website\n"
+                       "  init                   Installs development dependencies for building and packaging\n"
+                       "  install                Installs the current platform's executable\n"
+                       "  new                    Creates a new project — alias for 'create' (matches GUI 'New Repo')\n"
+                       "  package                Packages the project in a distributable installer\n"
+                       "  reinstall              Builds, packages, and installs the project (alias for build + package + install)\n"
+                       "  update                 Updates the project dependencies\n"
+                       "\n"
+                       "Additional project commands:\n"
+                       "  Zebra                  Zebra\n"
+                       "  a_command_name_of_30_chars_xyz Long\n"
+                       "  gui                    Our own GUI\n"
+                       "  run_TESTS              Run tests\n"
+                       "  test                   Tests the web app\n"
+                       "\n" +
+                       kTip);
+  // The GUI takes a project's commands from below a "Commands:" line; the screen has none.
+  EXPECT_EQ(("\n" + r.out).find("\nCommands:"), std::string::npos);
+}
+
+TEST(HelpScreen, CountsCharactersNotBytesInTheNameField) {
+  auto r = Fixture().script("café.sh", "", "Brews").run();
+  EXPECT_NE(r.out.find("  café                   Brews\n"), std::string::npos) << r.out;
+}
+
+TEST(HelpScreen, NamesTheToolAsItWasInvoked) {
+  Fixture project;
+  fs::create_symlink(Fixture::built_tool(), project.bin() / "projects");
+  auto r = project.tool(project.bin() / "projects").run();
+  // The help file is found beside the real program, not beside the link.
+  EXPECT_EQ(r.out.substr(0, header("projects").size()), header("projects"));
+}
+
+TEST(HelpScreen, OpensWithTheUsageWhereTheHelpFileIsMissing) {
+  Fixture project;
+  fs::copy_file(Fixture::built_tool(), project.bin() / "velmora-projects");
+  auto r = project.tool(project.bin() / "velmora-projects").run();
+  EXPECT_EQ(r.out, header().substr(kHelpLine.size()) + kToolCommands + kDefaultCommands + kTip);
+}
+
+// Runs the tool on a terminal, through `script`, which gives it a pseudo-terminal.
+std::vector<std::string> on_terminal(std::vector<std::string> argv) {
+  std::string line;
+  for (const auto& word : argv) line += (line.empty() ? "" : " ") + qel::shell_quote(word);
+  return {"script", "-qec", line, "/dev/null"};
+}
+
+TEST(HelpScreen, DimsTheDefaultGroupOnATerminalOnly) {
+  if (!qel::find_program("script")) GTEST_SKIP() << "script is missing";
+  const std::string dim_header = "\x1b[2mDefault commands (missing .project/<command>):\x1b[0m";
+
+  Fixture terminal;
+  auto r = terminal.wrap(on_terminal).run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(dim_header), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\x1b[2m  update                 Updates the project dependencies\x1b[0m"), std::string::npos);
+  EXPECT_NE(r.out.find("\nCLI commands:\r\n"), std::string::npos) << "only the default group is dim";
+
+  Fixture no_color;
+  EXPECT_EQ(no_color.wrap(on_terminal).env("NO_COLOR", "1").run().out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(Fixture().run().out.find('\x1b'), std::string::npos) << "a pipe never gets escape codes";
+}
+
+}  // namespace
