@@ -1,8 +1,8 @@
 #include "qel/log/log.h"
 
-#include "qel/log/stack_trace.h"
 #include "qel/settings/settings.h"
 #include "qel/utilities/file.h"
+#include "qel/utilities/stack_trace.h"
 
 #include <fmt/format.h>
 
@@ -13,6 +13,10 @@
 namespace qel {
 
 namespace {
+
+using utilities::current_stack;
+using utilities::source_line;
+using utilities::StackFrame;
 
 // The record of a defined channel; a number without one is the caller's error.
 Log::ChannelObj& record(int channel) {

@@ -2,8 +2,8 @@
 
 #include "qel/project/pty_run.h"
 #include "qel/python/interpreter.h"
-#include "qel/settings/system_name.h"
 #include "qel/shell/process.h"
+#include "qel/shell/system_name.h"
 #include "qel/utilities/file.h"
 
 #include <fmt/format.h>

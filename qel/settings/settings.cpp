@@ -1,7 +1,7 @@
 #include "qel/settings/settings.h"
 
-#include "qel/settings/system_name.h"
 #include "qel/settings/yaml_scalar.h"
+#include "qel/shell/system_name.h"
 #include "qel/utilities/file.h"
 #include "qel/utilities/json_config.h"
 

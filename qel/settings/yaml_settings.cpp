@@ -1,7 +1,7 @@
 #include "qel/settings/yaml_settings.h"
 
-#include "qel/settings/atomic_file.h"
 #include "qel/settings/yaml_scalar.h"
+#include "qel/utilities/atomic_file.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -132,7 +132,7 @@ void YAMLSettings::Save(const nlohmann::json& settings) const {
 
   std::filesystem::path path = Path();
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-  write_file_atomically(path, text);
+  utilities::write_file_atomically(path, text);
 }
 
 }  // namespace qel

@@ -149,20 +149,26 @@ ProcessResult run_process(const ProcessSpec& spec) {
     envp.push_back(nullptr);
   }
 
-  // Look the program up on the PATH the child will have, the way a shell would.
-  const char* search_path = nullptr;
-  if (spec.env) {
-    auto it = spec.env->find("PATH");
-    search_path = it != spec.env->end() ? it->second.c_str() : "";
-  }
-  auto program = find_program(spec.argv[0], search_path);
-  if (!program) {
-    posix_spawn_file_actions_destroy(&actions);
-    throw SpawnError(spec.argv[0], ENOENT);
+  // A name that holds a '/' is the program itself, and its start tells a missing file
+  // (ENOENT) from one that may not run (EACCES, ENOEXEC). Any other name is looked up on
+  // the PATH the child will have, the way a shell would.
+  std::filesystem::path program = spec.argv[0];
+  if (spec.argv[0].find('/') == std::string::npos) {
+    const char* search_path = nullptr;
+    if (spec.env) {
+      auto it = spec.env->find("PATH");
+      search_path = it != spec.env->end() ? it->second.c_str() : "";
+    }
+    auto found = find_program(spec.argv[0], search_path);
+    if (!found) {
+      posix_spawn_file_actions_destroy(&actions);
+      throw SpawnError(spec.argv[0], ENOENT);
+    }
+    program = std::move(*found);
   }
 
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), spec.env ? envp.data() : environ);
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), spec.env ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw SpawnError(spec.argv[0], rc);
 

@@ -3,30 +3,43 @@
 // same folder, which is renamed over the target on `commit`. Without `commit` (an error
 // on the way), the temporary file is removed and the target stays as it was.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qel::utilities {
 
+// Owner read and write only: the mode of files that may hold secrets.
+inline constexpr std::filesystem::perms kPrivateFilePerms =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
 class AtomicFile {
  public:
-  // Opens the temporary file; the target's folder must exist.
-  explicit AtomicFile(const std::string& path);
+  // Opens the temporary file; the target's folder must exist. An existing target keeps
+  // its permissions; a new one gets `new_file_perms` whatever the umask, or without them
+  // is created as any new file (0666 less the umask). A target that is a symbolic link
+  // has the file it points to replaced, so the link stays.
+  // Every failure throws std::system_error naming the target.
+  explicit AtomicFile(const std::filesystem::path& path,
+                      std::optional<std::filesystem::perms> new_file_perms = std::nullopt);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void write(std::string_view data);
-  // Flushes to disk, keeps an existing target's permissions, and renames over it.
+  // Flushes to disk and renames over the target.
   void commit();
 
-  // The whole cycle for data that is already in memory.
-  static void Write(const std::string& path, std::string_view data);
-
  private:
-  std::string _target;
+  std::filesystem::path _target;
   std::string _temp;
   int _fd = -1;
 };
+
+// The whole cycle for data that is already in memory; a new file is private unless told
+// otherwise (std::nullopt: as any new file).
+void write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                           std::optional<std::filesystem::perms> new_file_perms = kPrivateFilePerms);
 
 }  // namespace qel::utilities

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -9,7 +10,7 @@
 #include <cxxabi.h>
 #endif
 
-#include "qel/utilities/call_stack.h"
+#include "qel/utilities/stack_trace.h"
 
 namespace qel::utilities {
 
@@ -26,6 +27,13 @@ std::string current_exception_kind() {
   return "exception";
 }
 
+// "function (file:line)", as much of it as the debugging information knows.
+std::string describe(const StackFrame& frame) {
+  std::string entry = frame.function.empty() ? "?" : frame.function;
+  if (!frame.file.empty()) entry += " (" + frame.file + ":" + std::to_string(frame.line) + ")";
+  return entry;
+}
+
 }  // namespace
 
 [[gnu::noinline]] std::string getExceptionString() {
@@ -39,7 +47,9 @@ std::string current_exception_kind() {
   } catch (...) {
   }
   std::string report = "Exception handled at (outermost call first):";
-  for (const auto& entry : call_stack(1)) report += "\n\n  " + entry;
+  // Innermost first, starting with this function, which the report leaves out.
+  auto frames = current_stack();
+  for (size_t i = frames.size(); i-- > 1;) report += "\n\n  " + describe(frames[i]);
   return report + "\n\n" + current_exception_kind() + ": " + message;
 }
 

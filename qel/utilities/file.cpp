@@ -9,9 +9,7 @@
 
 #include "qel/shell/process.h"
 #include "qel/utilities/directory.h"
-#include "qel/utilities/http_get.h"
 #include "qel/utilities/path_parts.h"
-#include "qel/utilities/zip_archive.h"
 
 namespace fs = std::filesystem;
 
@@ -38,17 +36,6 @@ void write_to(const std::string& path, std::string_view data, const char* mode) 
 void create_folder_part(const std::string& path) {
   auto folder = folder_part(path);
   if (!folder.empty()) fs::create_directories(folder);
-}
-
-// The last path component of a URL, without query or fragment.
-std::string url_file_name(const std::string& url) {
-  std::string_view rest(url);
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  auto scheme = rest.find("://");
-  auto path_start = rest.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
-  auto name = path_start == std::string_view::npos ? std::string_view() : rest.substr(rest.rfind('/') + 1);
-  if (name.empty() || name == "." || name == "..") throw std::invalid_argument("Cannot tell a file name from the address " + url);
-  return std::string(name);
 }
 
 std::optional<std::size_t> extension_start(std::string_view path) {
@@ -118,33 +105,9 @@ bool File::Exists(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
-std::optional<std::string> File::Download(const std::string& _from, const std::string& to, bool overwrite,
-                                          const Progress& onUpdate) {
-  std::error_code ec;
-  std::string target = to;
-  if (to.empty()) {
-    target = url_file_name(_from);
-  } else if (is_separator(to.back()) || fs::is_directory(to, ec)) {
-    target = (fs::path(to) / url_file_name(_from)).string();
-  }
-  if (!overwrite && fs::is_regular_file(target, ec)) return std::nullopt;
-  http_get_to_file({.url = _from, .onProgress = onUpdate}, target);
-  return target;
-}
-
 void File::AppendText(const std::string& path, std::string_view text) {
   create_folder_part(path);
   write_to(path, text, "ab");
-}
-
-std::string File::FromURI(const std::string& uri, const std::string& toPath) {
-  http_get_to_file({.url = uri}, toPath);
-  return toPath;
-}
-
-void File::Unzip(const std::string& path) {
-  auto folder = folder_part(path);
-  UnzipFile(path, folder.empty() ? "." : folder);
 }
 
 }  // namespace qel::utilities

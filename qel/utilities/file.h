@@ -36,6 +36,7 @@ class File {
   static void Run(const std::string& path);
   static bool Exists(const std::string& path);
 
+  // Download, FromURI and Unzip are part of the qel_transfer library (libcurl, libzip).
   using Progress = std::function<void(double)>;
   // Fetches the URL into `to` (a file, a folder, or empty for the URL's last path
   // component in the current folder) and returns the written path. With `overwrite`

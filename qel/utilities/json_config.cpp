@@ -89,7 +89,8 @@ bool JSONConfig::configExists() const {
 void JSONConfig::WritePrimitiveToFile(const nlohmann::json& d, const std::string& filename) {
   std::string text;
   write_one_line(d, text);
-  AtomicFile::Write(filename, text);
+  // Not private: the file holds no secrets, and its mode is up to the umask.
+  write_file_atomically(filename, text, std::nullopt);
 }
 
 void JSONConfig::WriteObjectToFile(const nlohmann::json&, const std::string& filename) {

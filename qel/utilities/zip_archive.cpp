@@ -140,7 +140,7 @@ std::string ZipDirectory(const std::string& inPath, const std::string& outFile) 
   add_tree(archive.get(), inPath, "");
   if (zip_get_num_entries(archive.get(), 0) == 0) {
     // libzip removes the file when closing an archive without entries.
-    AtomicFile::Write(outFile, kEmptyArchive);
+    write_file_atomically(outFile, kEmptyArchive, std::nullopt);
     return outFile;
   }
   if (zip_close(archive.get()) != 0) throw std::runtime_error("Cannot write archive " + outFile + ": " + zip_strerror(archive.get()));

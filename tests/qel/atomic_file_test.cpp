@@ -1,18 +1,21 @@
-#include "qel/settings/atomic_file.h"
+#include "qel/utilities/atomic_file.h"
 
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
 namespace fs = std::filesystem;
-using qel::write_file_atomically;
+using qel::utilities::AtomicFile;
+using qel::utilities::write_file_atomically;
 using qel_test::read_text;
 using qel_test::TempFolder;
 using qel_test::write_text;
@@ -27,16 +30,41 @@ size_t entries_in(const fs::path& folder) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
 TEST(WriteFileAtomically, NewFileGetsTheGivenPermissionsWhateverTheUmask) {
   TempFolder folder;
-  mode_t old_mask = ::umask(0);
-  write_file_atomically(folder / "a", "one");
-  write_file_atomically(folder / "b", "two", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ::umask(old_mask);
+  {
+    ScopedUmask open_mask(0);
+    write_file_atomically(folder / "a", "one");
+    write_file_atomically(folder / "b", "two", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  {
+    ScopedUmask strict_mask(077);
+    write_file_atomically(folder / "c", "three", fs::perms(0644));
+  }
   EXPECT_EQ(read_text(folder / "a"), "one");
   EXPECT_EQ(mode_of(folder / "a"), 0600u);
   EXPECT_EQ(mode_of(folder / "b"), 0640u);
-  EXPECT_EQ(entries_in(folder.path()), 2u);
+  EXPECT_EQ(mode_of(folder / "c"), 0644u);
+  EXPECT_EQ(entries_in(folder.path()), 3u);
+}
+
+TEST(WriteFileAtomically, WithoutPermissionsANewFileFollowsTheUmask) {
+  TempFolder folder;
+  ScopedUmask mask(027);
+  write_file_atomically(folder / "config.json", "{}", std::nullopt);
+  AtomicFile streamed(folder / "download.bin");
+  streamed.commit();
+  EXPECT_EQ(mode_of(folder / "config.json"), 0640u);
+  EXPECT_EQ(mode_of(folder / "download.bin"), 0640u);
 }
 
 TEST(WriteFileAtomically, ReplacedFileKeepsItsPermissions) {
@@ -56,6 +84,13 @@ TEST(WriteFileAtomically, ASymbolicLinkStaysAndItsTargetIsReplaced) {
   write_file_atomically(folder / "settings.yml", "new");
   EXPECT_TRUE(fs::is_symlink(folder / "settings.yml"));
   EXPECT_EQ(read_text(folder / "dotfiles/settings.yml"), "new");
+
+  // A link whose file does not exist yet gets it created where it points.
+  fs::create_symlink("dotfiles/last", folder / "last");
+  write_file_atomically(folder / "last", "/work");
+  EXPECT_TRUE(fs::is_symlink(folder / "last"));
+  EXPECT_EQ(read_text(folder / "dotfiles/last"), "/work");
+  EXPECT_EQ(entries_in(folder / "dotfiles"), 2u);
 }
 
 TEST(WriteFileAtomically, MissingFolderIsAnErrorThatNamesTheFile) {
@@ -68,6 +103,60 @@ TEST(WriteFileAtomically, MissingFolderIsAnErrorThatNamesTheFile) {
     EXPECT_NE(std::string(e.what()).find("missing/settings.yml"), std::string::npos) << e.what();
   }
   EXPECT_EQ(entries_in(folder.path()), 0u);
+}
+
+TEST(AtomicFile, StreamedPiecesBecomeTheFileOnlyAtCommit) {
+  TempFolder folder;
+  write_text(folder / "pkg.tar.gz", "earlier");
+  {
+    AtomicFile file(folder / "pkg.tar.gz");
+    file.write("first ");
+    file.write(std::string(100000, 'x'));
+    EXPECT_EQ(read_text(folder / "pkg.tar.gz"), "earlier");
+    file.commit();
+  }
+  EXPECT_EQ(read_text(folder / "pkg.tar.gz"), "first " + std::string(100000, 'x'));
+  EXPECT_EQ(entries_in(folder.path()), 1u);
+}
+
+TEST(AtomicFile, AbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
+  TempFolder folder;
+  write_text(folder / "config.json", "{\"kept\": true}");
+  {
+    AtomicFile file(folder / "config.json");
+    file.write("{\"half");
+  }
+  {
+    AtomicFile file(folder / "new.json");
+    file.write("{}");
+  }
+  EXPECT_EQ(read_text(folder / "config.json"), "{\"kept\": true}");
+  EXPECT_FALSE(fs::exists(folder / "new.json"));
+  EXPECT_EQ(entries_in(folder.path()), 1u);
+}
+
+// A write the system refuses half-way (here: over the file size limit) is an error that
+// names the file, and the earlier file stays whole.
+TEST(AtomicFile, FailedWriteIsAnErrorAndKeepsTheEarlierFile) {
+  TempFolder folder;
+  write_text(folder / "settings.yml", "earlier");
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  try {
+    write_file_atomically(folder / "settings.yml", std::string(10000, 'x'));
+    ADD_FAILURE() << "no error";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::errc::file_too_large);
+    EXPECT_NE(std::string(e.what()).find("settings.yml"), std::string::npos) << e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(read_text(folder / "settings.yml"), "earlier");
+  EXPECT_EQ(entries_in(folder.path()), 1u);
 }
 
 }  // namespace

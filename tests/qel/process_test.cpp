@@ -1,7 +1,10 @@
 #include "qel/shell/process.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using qel::ProcessSpec;
@@ -40,6 +43,36 @@ TEST(RunProcess, MissingProgramIsASpawnErrorWithStatus127) {
   } catch (const qel::SpawnError& e) {
     EXPECT_EQ(e.shell_status(), 127);
     EXPECT_EQ(e.program(), "no-such-program-here");
+  }
+}
+
+// A program named by its path is started as it is, so that what stops it is reported as
+// the shell would: missing (127) or there but not runnable (126).
+TEST(RunProcess, ProgramGivenByPathTellsMissingFromNotRunnable) {
+  qel_test::TempFolder folder;
+  qel_test::write_text(folder / "plain.sh", "echo never\n");
+  qel_test::write_text(folder / "junk", "not a program\n");
+  std::filesystem::permissions(folder / "junk", std::filesystem::perms::owner_all);
+  std::filesystem::create_directory(folder / "dir");
+  struct Case {
+    std::string program;
+    int code;
+    int shell_status;
+  } cases[] = {
+      {(folder / "missing").string(), ENOENT, 127},
+      {(folder / "plain.sh").string(), EACCES, 126},
+      {(folder / "dir").string(), EACCES, 126},
+      {(folder / "junk").string(), ENOEXEC, 126},
+  };
+  for (const auto& c : cases) {
+    try {
+      run_process({.argv = {c.program}});
+      ADD_FAILURE() << c.program << " started";
+    } catch (const qel::SpawnError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.program;
+      EXPECT_EQ(e.shell_status(), c.shell_status) << c.program;
+      EXPECT_EQ(e.program(), c.program);
+    }
   }
 }
 

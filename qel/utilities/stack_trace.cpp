@@ -1,4 +1,4 @@
-#include "qel/log/stack_trace.h"
+#include "qel/utilities/stack_trace.h"
 
 #include <backtrace.h>
 #include <cxxabi.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-namespace qel {
+namespace qel::utilities {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string source_line(const std::string& file, int line) {
   return in ? text : "";
 }
 
-}  // namespace qel
+}  // namespace qel::utilities

@@ -1,4 +1,4 @@
-#include "qel/settings/system_name.h"
+#include "qel/shell/system_name.h"
 
 #ifndef _WIN32
 #include <sys/utsname.h>

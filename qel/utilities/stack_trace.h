@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace qel {
+namespace qel::utilities {
 
 struct StackFrame {
   std::string file;      // source file as compiled; empty where unknown
@@ -20,4 +20,4 @@ std::vector<StackFrame> current_stack();
 // Line `line` (from 1) of the file, without its line end; empty where it cannot be read.
 std::string source_line(const std::string& file, int line);
 
-}  // namespace qel
+}  // namespace qel::utilities
