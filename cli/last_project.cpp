@@ -6,25 +6,13 @@
 #include <stdexcept>
 #include <string>
 
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
-#include "qel/settings/atomic_file.h"
+#include "cli/config.h"
+#include "qel/utilities/atomic_file.h"
 
 namespace fs = std::filesystem;
 
 namespace cli {
 namespace {
-
-fs::path home_folder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-#ifndef _WIN32
-  if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
-#endif
-  throw std::runtime_error("no home folder (HOME is not set)");
-}
 
 bool holds(const fs::path& file, const std::string& text) {
   std::ifstream in(file, std::ios::binary);
@@ -41,7 +29,9 @@ fs::path PROJECTS_CACHE_DIR() {
   if (!local || !*local) throw std::runtime_error("LOCALAPPDATA is not set");
   return fs::path(local) / "projects";
 #else
-  return home_folder() / ".cache" / "projects";
+  const fs::path home = home_folder();
+  if (home.empty()) throw std::runtime_error("no home folder (HOME is not set)");
+  return home / ".cache" / "projects";
 #endif
 }
 
@@ -55,7 +45,7 @@ void _cache_last_project(const fs::path& dir) {
   // Commands mostly run again and again in one project. Replacing a file makes the file
   // system flush it, which costs more than the rest of a dispatch; the same text stays.
   if (holds(last, text)) return;
-  qel::write_file_atomically(last, text);
+  qel::utilities::write_file_atomically(last, text);
 }
 
 }  // namespace cli

@@ -69,7 +69,6 @@ ProjectGroup::ProjectGroup(std::string prog, fs::path cwd) : app_("", std::move(
   // command means.
   app_.set_help_flag();
   app_.require_subcommand(0, 1);
-  if (fs::path folder = own_program_folder(); !folder.empty()) _cli_help = _extract_script_help(folder / "projects");
 
   add_builtin(app_, "init", "Installs development dependencies for building and packaging", run_init);
   add_builtin(app_, "install", "Installs the current platform's executable", run_install);
@@ -229,9 +228,15 @@ int ProjectGroup::run_script_command(const std::string& name, const ScriptEntry&
   return _run_project_script(entry, *entry.base_file, args);
 }
 
+std::optional<std::string> ProjectGroup::_cli_help() const {
+  fs::path folder = own_program_folder();
+  if (folder.empty()) return std::nullopt;
+  return _extract_script_help(folder / "projects");
+}
+
 void ProjectGroup::_print_enhanced_help() const {
   std::string out;
-  if (_cli_help) out += *_cli_help + "\n\n";
+  if (auto help = _cli_help()) out += *help + "\n\n";
   out += "Usage: " + app_.get_name() + " [OPTIONS] COMMAND [ARGS]...\n\n";
   out += "Options:\n  --help  Show this message and exit.\n\n";
 

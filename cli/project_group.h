@@ -47,6 +47,11 @@ class ProjectGroup {
 
   void _print_enhanced_help() const;
 
+  // The help comment of the help file beside the program, or nothing. Read when asked
+  // rather than when the group is made: only the help screen shows it, and a dispatch
+  // should not pay for the file.
+  std::optional<std::string> _cli_help() const;
+
   // The group's own step between parsing and the command.
   void main();
 
@@ -57,7 +62,6 @@ class ProjectGroup {
 
   CLI::App app_;
   std::filesystem::path cwd_;
-  std::optional<std::string> _cli_help;
   std::map<const CLI::App*, std::function<int()>> actions_;
   const CLI::App* script_command_ = nullptr;  // the project script resolved in this run, if any
   std::vector<std::string> script_args_;      // the raw arguments after its name

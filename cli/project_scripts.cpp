@@ -11,11 +11,11 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #endif
 
 #include "cli/script_help.h"
 #include "qel/shell/process.h"
+#include "qel/shell/system_name.h"
 
 namespace fs = std::filesystem;
 
@@ -189,16 +189,10 @@ class InterruptsGoToChild {
 }  // namespace
 
 std::string _current_platform() {
-#ifdef _WIN32
-  return "windows";
-#else
-  utsname info{};
-  if (::uname(&info) != 0) return "";
-  std::string system = info.sysname;
-  if (system == "Darwin") return "macos";
+  if (qel::host_platform() == qel::Platform::MacOS) return "macos";
+  std::string system = qel::system_name();
   for (char& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return system;
-#endif
 }
 
 const std::string* ScriptEntry::variant_file(std::string_view variant) const {
@@ -275,19 +269,9 @@ int _run_project_script(const ScriptEntry& entry, const std::string& file, const
 #endif
     return qel::run_process({.argv = argv, .cwd = root}).status;
   } catch (const qel::SpawnError& e) {
-    int status = e.shell_status();
-    std::string reason = e.what();
-    // A program named by its path that exists but may not be executed is refused before the
-    // start under the same error as a missing one; it is still a file that cannot run.
-    std::error_code ec;
-    if (e.code() == ENOENT && e.program() == argv[0] && argv[0].find('/') != std::string::npos &&
-        fs::exists(argv[0], ec)) {
-      status = 126;
-      reason = qel::SpawnError(argv[0], EACCES).what();
-    }
-    std::cerr << "Error: cannot start script " << path.lexically_relative(root).generic_string() << ": " << reason
+    std::cerr << "Error: cannot start script " << path.lexically_relative(root).generic_string() << ": " << e.what()
               << '\n';
-    return status;
+    return e.shell_status();
   }
 }
 

@@ -1,21 +1,290 @@
+// list, create/new, clone and repos clone: the projects directory and the repositories on
+// the configured Mercurial or Git server.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "cli/builtin_commands.h"
+#include "cli/config.h"
+#include "cli/repos_urls.h"
+#include "qel/shell/process.h"
+#include "qel/shell/shell.h"
+#include "qel/shell/shell_words.h"
+
+namespace fs = std::filesystem;
 
 namespace cli {
 namespace {
 
-int not_available(const char* command) {
-  std::cerr << command << ": not available yet\n";
-  return 1;
+// The push reads the Git token from here through its credential helper, so that the token
+// is neither in an argument vector that ps shows nor in any file.
+constexpr const char* kTokenVariable = "VELMORA_PROJECTS_GIT_TOKEN";
+
+// The git options that replace every credential helper the user configured, for this one
+// push (none of them may store the token), with one that answers from the environment as
+// the token in the address did: the token is the user name and the password is empty.
+std::vector<std::string> token_helper_options() {
+  return {"-c", "credential.helper=", "-c",
+          std::string("credential.helper=!f() { if [ \"$1\" = get ]; then printf 'username=%s\\npassword=\\n' \"$") +
+              kTokenVariable + "\"; fi; }; f"};
+}
+
+// A command that ends early: the line to show and the exit status.
+class CommandError : public std::runtime_error {
+ public:
+  CommandError(const std::string& message, int status) : std::runtime_error(message), status(status) {}
+  int status;
+};
+
+// Flushed at once: the programs started next write to the same stream.
+void say(const std::string& line) { std::cout << line << std::endl; }
+
+int guarded(const std::function<int()>& command) {
+  try {
+    return command();
+  } catch (const SettingsError& e) {
+    say(e.what());
+    return 1;
+  } catch (const CommandError& e) {
+    say(e.what());
+    return e.status;
+  }
+}
+
+void require_program(const std::string& name) {
+  if (!qel::find_program(name)) throw CommandError("Error: '" + name + "' not found on PATH.", 127);
+}
+
+void require_directory(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) throw CommandError("Error: directory does not exist: " + path, 1);
+}
+
+// Starts the program directly in `cwd` with the tool's streams and waits for it.
+int run(const std::vector<std::string>& argv, const fs::path& cwd, std::optional<qel::Environment> env = {}) {
+  try {
+    return qel::run_process({.argv = argv, .cwd = cwd, .env = std::move(env)}).status;
+  } catch (const qel::SpawnError& e) {
+    throw CommandError("Error: cannot run '" + e.program() + "': " + std::strerror(e.code()), e.shell_status());
+  }
+}
+
+// A projects directory that resolves to nothing runs in the current directory.
+std::string folder_or_current(const std::optional<std::string>& resolved) {
+  return resolved && !resolved->empty() ? *resolved : fs::current_path().string();
+}
+
+// The value in the single-quote style of `list`, "None" where absent.
+std::string quoted(const std::optional<std::string>& value) {
+  if (!value) return "None";
+  std::string out = "'";
+  for (unsigned char c : *value) {
+    if (c == '\'' || c == '\\') out += {'\\', static_cast<char>(c)};
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+    else out += static_cast<char>(c);
+  }
+  return out + "'";
+}
+
+int list() {
+  const fs::path config = PROJECTS_CONFIG_DIR() / PROJECTS_CONFIG_FILE;
+  nlohmann::json cfg = nlohmann::json::object();
+  std::optional<std::string> problem;
+  try {
+    cfg = _load_gui_settings(config);
+    if (!cfg.is_object()) {
+      problem = "the top level is not a mapping";
+      cfg = nlohmann::json::object();
+    }
+  } catch (const std::runtime_error& e) {
+    problem = e.what();
+  }
+  const auto dir = setting_text(cfg, "dir");
+  const auto resolved = _resolve_dir(dir);
+  const auto active = setting_text(cfg, "active");
+
+  say("Config:  " + config.string());
+  say("dir:     " + quoted(dir));
+  say("resolved:" + quoted(resolved));
+  say("active:  " + quoted(active));
+  say("");
+  if (problem) {
+    say("ERROR: cannot read " + config.string() + ": " + *problem);
+    return 0;
+  }
+  if (!resolved || resolved->empty()) {
+    say("ERROR: 'dir' not set in config. Run 'project gui' and complete setup.");
+    return 0;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(*resolved, ec)) {
+    say("ERROR: directory does not exist: " + *resolved);
+    return 0;
+  }
+
+  std::vector<std::string> names;
+  for (auto it = fs::directory_iterator(*resolved, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code type_ec;
+    // is_directory follows links, so a link to a folder counts.
+    if (!name.starts_with('.') && it->is_directory(type_ec)) names.push_back(std::move(name));
+  }
+  if (ec) {
+    say("ERROR: cannot list " + *resolved + ": " + ec.message());
+    return 0;
+  }
+  if (names.empty()) {
+    say("No projects found (no non-hidden subdirectories).");
+    return 0;
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) say("  " + name + (name == active ? " *" : ""));
+  return 0;
+}
+
+std::string normalised_name(std::string name) {
+  for (char& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+void create_hg(const std::string& name, const std::string& dir) {
+  const std::string url = Projects::Repos::SSH_URL(name);
+  const std::string host = *setting_text(settings, "hg_host");
+  const std::string root = setting_text(settings, "hg_root").value_or("");
+  const std::string projects_dir = folder_or_current(_resolve_dir(dir));
+  require_directory(projects_dir);
+  require_program("ssh");
+  require_program("hg");
+
+  say("Creating remote Mercurial repo '" + name + "' on " + host + "...");
+  // Runs in the remote login shell; without a root, a bare cd stays in the login folder.
+  const std::string remote = (root.empty() ? "cd" : "cd " + qel::shell_quote(root)) + " && mkdir " +
+                             qel::shell_quote(name) + " && cd " + qel::shell_quote(name) + " && hg init";
+  // A failed remote creation shows in the clone that follows.
+  qel::shell(std::vector<std::string>{"ssh", "--", qel::shell_quote(host), qel::shell_quote(remote)});
+
+  say("Cloning " + url + " into " + dir + "...");
+  run({"hg", "clone", url}, projects_dir);
+}
+
+// Returns the push's status where it fails.
+int create_git(const std::string& name, const std::string& dir) {
+  const auto token = setting_text(settings, "git_token");
+  const bool with_token = token && !token->empty();
+  // The remote keeps the address without the token; the push gets the token from the
+  // credential helper instead.
+  nlohmann::json without_token = settings;
+  without_token.erase("git_token");
+  const std::string origin = with_token ? Projects::Repos::GIT_HTTPS_URL(name, without_token)
+                                        : Projects::Repos::GIT_SSH_URL(name);
+  const std::string shown = with_token ? _mask_token(Projects::Repos::GIT_REMOTE_URL(name), *token) : origin;
+  require_program("git");
+
+  const fs::path project_dir = fs::path(*_resolve_dir(dir)) / name;
+  std::error_code ec;
+  fs::create_directories(project_dir, ec);
+  if (ec) throw CommandError("Error: cannot create " + project_dir.string() + ": " + ec.message(), 1);
+
+  say("Initialising local Git repo in " + project_dir.string() + "...");
+  run({"git", "init", "-b", "main"}, project_dir);
+  run({"git", "remote", "add", "origin", origin}, project_dir);
+  run({"git", "commit", "--allow-empty", "-m", "Initial commit"}, project_dir);
+
+  say("Pushing to " + shown + "...");
+  std::vector<std::string> push = {"git"};
+  std::optional<qel::Environment> env;
+  if (with_token) {
+    const auto options = token_helper_options();
+    push.insert(push.end(), options.begin(), options.end());
+    env = qel::current_environment();
+    (*env)[kTokenVariable] = *token;
+  }
+  push.insert(push.end(), {"push", "-u", "origin", "main"});
+  if (int status = run(push, project_dir, std::move(env)); status != 0) {
+    say("Error: failed to push to remote " + shown);
+    return status;
+  }
+  return 0;
+}
+
+int create(const std::string& given_name) {
+  load_settings();
+  const auto dir = setting_text(settings, "dir");
+  if (!dir) {
+    say("Missing 'dir' in settings. Run 'projects gui' to configure first.");
+    return 1;
+  }
+  const auto vcs = _detect_vcs(settings);
+  if (!vcs) {
+    say("No VCS configured. Add hg_host/hg_root (Mercurial) or git_host/git_root (Git) to settings.");
+    return 1;
+  }
+  const std::string name = normalised_name(given_name);
+  if (*vcs == "hg") {
+    create_hg(name, *dir);
+  } else if (int status = create_git(name, *dir); status != 0) {
+    return status;
+  }
+  say("Project '" + name + "' created. cd into " + (fs::path(*dir) / name).string() + " to use it.");
+  return 0;
+}
+
+constexpr const char* kNoVcsForClone = "No VCS configured. Add git_host/git_root (or hg_host/hg_root) to settings.";
+
+// The program and the address that clone the repository `name`.
+std::pair<std::string, std::string> clone_source(const std::string& vcs, const std::string& name) {
+  if (vcs == "git") return {"git", Projects::Repos::GIT_SSH_URL(name)};
+  return {"hg", Projects::Repos::SSH_URL(name)};
+}
+
+int clone(const std::string& name) {
+  load_settings();
+  const auto vcs = _detect_vcs(settings);
+  if (!vcs) {
+    say(kNoVcsForClone);
+    return 1;
+  }
+  const auto [program, url] = clone_source(*vcs, name);
+  const std::string dest_dir = folder_or_current(_resolve_dir(setting_text(settings, "dir")));
+  require_directory(dest_dir);
+  require_program(program);
+  say("Cloning " + url + " into " + dest_dir + "...");
+  return run({program, "clone", url}, dest_dir);
+}
+
+int repos_clone(const std::string& project) {
+  load_settings();
+  const auto vcs = _detect_vcs(settings);
+  if (!vcs) {
+    say(kNoVcsForClone);
+    return 1;
+  }
+  const auto [program, url] = clone_source(*vcs, project);
+  require_program(program);
+  // Into the current directory; how the clone went is for the user to read above.
+  qel::shell(std::vector<std::string>{program, "clone", qel::shell_quote(url)});
+  return 0;
 }
 
 }  // namespace
 
-int run_list() { return not_available("list"); }
-int run_create(const std::string&) { return not_available("create"); }
-int run_new(const std::string&) { return not_available("new"); }
-int run_clone(const std::string&) { return not_available("clone"); }
-int run_repos_clone(const std::string&) { return not_available("repos clone"); }
+int run_list() { return guarded(list); }
+int run_create(const std::string& name) { return guarded([&] { return create(name); }); }
+int run_new(const std::string& name) { return run_create(name); }
+int run_clone(const std::string& name) { return guarded([&] { return clone(name); }); }
+int run_repos_clone(const std::string& project) { return guarded([&] { return repos_clone(project); }); }
 
 }  // namespace cli

@@ -1,0 +1,143 @@
+#include "cli/config.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include <yaml-cpp/yaml.h>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+#include "qel/settings/yaml_scalar.h"
+#include "qel/utilities/atomic_file.h"
+#include "qel/utilities/file.h"
+
+namespace fs = std::filesystem;
+
+namespace cli {
+
+nlohmann::json settings = nlohmann::json::object();
+
+namespace {
+
+// Settled before the arguments are read, so that the Windows legacy copy also happens on a
+// run that only shows the help screen.
+[[maybe_unused]] const fs::path& settled_at_start = PROJECTS_CONFIG_DIR();
+
+std::string scalar_text(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  if (value.is_number_float()) {
+    // JSON has no spelling for these; YAML's own does.
+    double number = value.get<double>();
+    if (std::isnan(number)) return ".nan";
+    if (std::isinf(number)) return number < 0 ? "-.inf" : ".inf";
+  }
+  return value.dump();
+}
+
+}  // namespace
+
+fs::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+#ifndef _WIN32
+  if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
+#endif
+  return {};
+}
+
+fs::path _windows_config_dir(const fs::path& appdata) {
+  const fs::path current = appdata / "projects";
+  const fs::path legacy = appdata / ".projects";
+  const fs::path file(PROJECTS_CONFIG_FILE);
+  std::error_code ec;
+  if (fs::exists(current / file, ec) || !fs::is_regular_file(legacy / file, ec)) return current;
+  try {
+    fs::create_directories(current);
+    // Through a temporary file: a copy cut short must not pass for the settings next time.
+    qel::utilities::write_file_atomically(current / file, qel::utilities::File::Read((legacy / file).string()));
+    return current;
+  } catch (const std::exception&) {
+    return legacy;
+  }
+}
+
+fs::path _projects_config_dir() {
+#ifdef _WIN32
+  const char* appdata = std::getenv("APPDATA");
+  return _windows_config_dir(appdata ? appdata : "");
+#else
+  return home_folder() / ".config" / "projects";
+#endif
+}
+
+const fs::path& PROJECTS_CONFIG_DIR() {
+  static const fs::path dir = _projects_config_dir();
+  return dir;
+}
+
+const qel::YAMLSettings& yaml() {
+  static const qel::YAMLSettings store(PROJECTS_CONFIG_DIR().string(), std::string(PROJECTS_CONFIG_FILE));
+  return store;
+}
+
+void load_settings() { settings = yaml().Load(); }
+
+nlohmann::json _load_gui_settings(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return nlohmann::json::object();
+  std::string text;
+  try {
+    text = qel::utilities::File::Read(file.string());
+  } catch (const std::system_error& e) {
+    throw std::runtime_error(e.code().message());
+  }
+  try {
+    std::vector<YAML::Node> documents = YAML::LoadAll(text);
+    if (documents.empty()) return nlohmann::json::object();
+    if (documents.size() > 1) throw std::runtime_error("expected a single document, found " + std::to_string(documents.size()));
+    // A document of nothing but comments reads as null.
+    if (documents.front().IsNull()) return nlohmann::json::object();
+    return qel::yaml_to_json(documents.front());
+  } catch (const YAML::Exception& e) {
+    throw std::runtime_error(e.what());
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+std::optional<std::string> setting_text(const nlohmann::json& cfg, std::string_view key) {
+  if (!cfg.is_object()) return std::nullopt;
+  auto it = cfg.find(key);
+  if (it == cfg.end() || it->is_null()) return std::nullopt;
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_structured())
+    throw SettingsError("Invalid '" + std::string(key) + "' in settings: expected text, found a " +
+                        (it->is_array() ? "list." : "mapping."));
+  return scalar_text(*it);
+}
+
+std::optional<std::string> _resolve_dir(const std::optional<std::string>& d) {
+  if (!d) return std::nullopt;
+  if (*d != "~" && !d->starts_with("~/")) return d;
+  std::string home = home_folder().string();
+  if (home.empty()) return d;
+  // A home of "/" must not give "//code".
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  std::string resolved = home == "/" ? d->substr(1) : home + d->substr(1);
+  return resolved.empty() ? "/" : resolved;
+}
+
+std::optional<std::string> _detect_vcs(const nlohmann::json& cfg) {
+  if (!cfg.is_object()) return std::nullopt;
+  if (auto vcs = cfg.find("vcs"); vcs != cfg.end() && vcs->is_string() && (*vcs == "hg" || *vcs == "git"))
+    return vcs->get<std::string>();
+  if (cfg.contains("hg_host")) return "hg";
+  if (cfg.contains("git_host")) return "git";
+  return std::nullopt;
+}
+
+}  // namespace cli

@@ -1,0 +1,142 @@
+// The settings file from one face to the other: whatever the GUI saves, the tool reads back
+// as the same text, through its store (the repository commands), through its direct reader
+// and in the quoted form of `list`.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli/config.h"
+#include "gui/models/settings.h"
+#include "gui/services/settings_service.h"
+#include "qel/settings/yaml_settings.h"
+#include "tests/support/cli_fixture.h"
+
+namespace fs = std::filesystem;
+using cli_test::Fixture;
+
+namespace {
+
+constexpr const char* kKeys[] = {"dir", "hg_host", "hg_root", "git_host", "git_root", "git_token", "active"};
+
+struct RoundTripCase {
+  const char* name;
+  friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+  std::string value;
+  std::string listed;  // the value in the quoted form of `list`
+};
+
+// The GUI saves under HOME, which is the fixture's home while a test runs.
+class GuiHome : public testing::Test {
+ protected:
+  GuiHome() {
+    if (const char* home = std::getenv("HOME")) old_home_ = home;
+    ::setenv("HOME", f.home().c_str(), 1);
+  }
+  ~GuiHome() override {
+    if (old_home_) ::setenv("HOME", old_home_->c_str(), 1);
+    else ::unsetenv("HOME");
+  }
+
+  // Where the tool reads: the user keeps one file for both faces.
+  fs::path copy_to_the_tools_folder() {
+    const fs::path tool_folder = f.home() / ".config/projects";
+    fs::create_directories(tool_folder);
+    fs::copy_file(f.home() / ".projects/projects.yml", tool_folder / "projects.yml");
+    return tool_folder;
+  }
+
+  Fixture f;
+  std::optional<std::string> old_home_;
+};
+
+class SettingsRoundTripTest : public GuiHome, public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(SettingsRoundTripTest, EveryFieldReadsBackUnchanged) {
+  const RoundTripCase& c = GetParam();
+  const QString value = QString::fromStdString(c.value);
+  gui::Settings record;
+  record.dir = record.hgHost = record.hgRoot = record.gitHost = record.gitRoot = record.gitToken = record.active = value;
+  gui::SettingsService::save(record);
+  ASSERT_EQ(gui::SettingsService::load(), record);
+
+  const fs::path tool_folder = copy_to_the_tools_folder();
+  const std::string written = cli_test::read_file(tool_folder / "projects.yml");
+
+  const nlohmann::json stored = qel::YAMLSettings(tool_folder.string(), "projects.yml").Load();
+  const nlohmann::json direct = cli::_load_gui_settings(tool_folder / "projects.yml");
+  for (const char* key : kKeys) {
+    EXPECT_EQ(cli::setting_text(stored, key), c.value) << key << " in\n" << written;
+    EXPECT_EQ(cli::setting_text(direct, key), c.value) << key << " in\n" << written;
+  }
+
+  auto r = f.args({"list"}).run();
+  const std::string head = "Config:  " + (tool_folder / "projects.yml").string() + "\n" +
+                           "dir:     " + c.listed + "\n";
+  EXPECT_EQ(r.out.substr(0, head.size()), head) << written;
+  EXPECT_NE(r.out.find("\nactive:  " + c.listed + "\n"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsRoundTripTest,
+    testing::Values(
+        RoundTripCase{"Plain", "code", "'code'"},
+        RoundTripCase{"InnerSpaces", "my projects", "'my projects'"},
+        RoundTripCase{"SingleQuote", "it's", "'it\\'s'"},
+        RoundTripCase{"Colon", "host:2222", "'host:2222'"},
+        RoundTripCase{"Hash", "a#b", "'a#b'"},
+        RoundTripCase{"DoubleQuote", "say \"hi\"", "'say \"hi\"'"},
+        RoundTripCase{"WindowsPath", "C:\\Repos", "'C:\\\\Repos'"},
+        RoundTripCase{"LeadingSpace", " lead", "' lead'"},
+        RoundTripCase{"TrailingSpace", "trail ", "'trail '"},
+        RoundTripCase{"Empty", "", "''"},
+        RoundTripCase{"Digits", "2024", "'2024'"},
+        RoundTripCase{"LeadingZeros", "007", "'007'"},
+        RoundTripCase{"Hex", "0x1F", "'0x1F'"},
+        RoundTripCase{"Float", "1.50", "'1.50'"},
+        RoundTripCase{"Exponent", "1e3", "'1e3'"},
+        RoundTripCase{"Negative", "-3", "'-3'"},
+        RoundTripCase{"Infinity", ".inf", "'.inf'"},
+        RoundTripCase{"True", "true", "'true'"},
+        RoundTripCase{"FalseCapital", "False", "'False'"},
+        RoundTripCase{"Null", "null", "'null'"},
+        RoundTripCase{"NullUpper", "NULL", "'NULL'"},
+        RoundTripCase{"Tilde", "~", "'~'"},
+        RoundTripCase{"TildePath", "~/code", "'~/code'"},
+        RoundTripCase{"Yes", "yes", "'yes'"},
+        RoundTripCase{"Dash", "-x", "'-x'"},
+        RoundTripCase{"DashSpace", "- x", "'- x'"},
+        RoundTripCase{"Bracket", "[x]", "'[x]'"},
+        RoundTripCase{"Brace", "{x}", "'{x}'"},
+        RoundTripCase{"Ampersand", "&a", "'&a'"},
+        RoundTripCase{"Asterisk", "*a", "'*a'"},
+        RoundTripCase{"Exclamation", "!a", "'!a'"},
+        RoundTripCase{"Percent", "%a", "'%a'"},
+        RoundTripCase{"At", "@a", "'@a'"},
+        RoundTripCase{"Backtick", "`a", "'`a'"},
+        RoundTripCase{"Pipe", "|a", "'|a'"},
+        RoundTripCase{"Greater", ">a", "'>a'"},
+        RoundTripCase{"Question", "?a", "'?a'"},
+        RoundTripCase{"Comma", ",a", "',a'"},
+        RoundTripCase{"LineBreak", "two\nlines", "'two\\nlines'"},
+        RoundTripCase{"Tab", "a\tb", "'a\\tb'"},
+        RoundTripCase{"LeadingTab", "\tx", "'\\tx'"},
+        RoundTripCase{"CarriageReturn", "a\rb", "'a\\rb'"},
+        RoundTripCase{"ControlCharacter", std::string("a\x01") + "b", "'a\\x01b'"},
+        RoundTripCase{"Unicode", "Projekte für Jürgen", "'Projekte für Jürgen'"},
+        RoundTripCase{"Mixed", "a\\b'c\"d:e #f ", "'a\\\\b\\'c\"d:e #f '"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GuiHome, AnEmptyRecordListsAsNone) {
+  gui::SettingsService::save(gui::Settings());
+  const fs::path tool_folder = copy_to_the_tools_folder();
+  auto r = f.args({"list"}).run();
+  EXPECT_EQ(r.out, "Config:  " + (tool_folder / "projects.yml").string() +
+                       "\ndir:     None\nresolved:None\nactive:  None\n\n"
+                       "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n");
+}
+
+}  // namespace
