@@ -1,22 +1,126 @@
+// The lifecycle commands: the built-in recipes where the folder has no project scripts, the
+// refusal where it has scripts but not the one asked for, and `reinstall`, which only ever
+// chains the project's own scripts.
+
+#include <filesystem>
+#include <functional>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 #include "cli/builtin_commands.h"
+#include "cli/deploy.h"
+#include "cli/lifecycle.h"
+#include "cli/project_scripts.h"
+#include "cli/recipes_linux.h"
+#include "cli/recipes_macos.h"
+#include "cli/recipes_windows.h"
+#include "qel/shell/shell.h"
 
 namespace cli {
 namespace {
 
-int not_available(const char* command) {
-  std::cerr << command << ": not available yet\n";
+using qel::Platform;
+
+std::string platform_tag(Platform platform) {
+  switch (platform) {
+    case Platform::Linux: return "linux";
+    case Platform::MacOS: return "macos";
+    case Platform::Windows: return "windows";
+    case Platform::Other: break;
+  }
+  // Any name but the three tags picks the same scripts: the untagged ones.
+  return "other";
+}
+
+// A folder with scripts of its own gets none of this tool's own recipes: those would build
+// and ship velmora-projects, not the project.
+bool refused(std::string_view command, Platform platform) {
+  auto table = _discover_project_scripts(std::filesystem::current_path(), platform_tag(platform), Descriptions::skip);
+  if (!table || table->find(command)) return false;
+  std::string cmd(command);
+  if (command == "update") {
+    std::cout << "Error: current directory has a .project/ folder but no 'update' script (e.g. .project/update.sh).\n"
+              << "  Project commands (when .project/ exists) are provided ONLY by scripts in that folder.\n"
+              << "  Do NOT fall back to this tool's update logic.\n"
+              << "  Add a .project/update.sh (or platform variant) for this project, or cd elsewhere.\n";
+    return true;
+  }
+  std::string work = command == "package" ? "packaging" : cmd;
+  std::cout << "Error: current directory has a .project/ folder but no '" << cmd << "' script (e.g. .project/" << cmd
+            << ".sh or .project/" << cmd << ".linux.sh).\n"
+            << "  Project commands (when .project/ exists) are provided ONLY by scripts in that folder.\n"
+            << "  Do NOT fall back to velmora-projects-specific " << work << " logic.\n"
+            << "  Add a .project/" << cmd << ".* script for this project's " << work << " steps, or cd elsewhere.\n";
+  return true;
+}
+
+struct PlatformRecipe {
+  std::function<int()> on_linux, on_macos, on_windows;
+};
+
+int by_platform(Platform platform, const PlatformRecipe& recipe) {
+  switch (platform) {
+    case Platform::Linux: return recipe.on_linux();
+    case Platform::MacOS: return recipe.on_macos();
+    case Platform::Windows: return recipe.on_windows();
+    case Platform::Other: break;
+  }
+  std::cout << "Error: Unsupported platform\n";
   return 1;
+}
+
+// The repository's own dependency set-up, in the form that upgrades every package it lists
+// to the newest version the package manager allows.
+int update() {
+  qel::shell("bash scripts/setup --upgrade");
+  return 0;
 }
 
 }  // namespace
 
-int run_init() { return not_available("init"); }
-int run_install() { return not_available("install"); }
-int run_package() { return not_available("package"); }
-int run_update() { return not_available("update"); }
-int run_deploy() { return not_available("deploy"); }
-int run_reinstall() { return not_available("reinstall"); }
+int _run_lifecycle(std::string_view command, Platform platform) {
+  if (refused(command, platform)) return 1;
+  if (command == "init") return by_platform(platform, {_init_linux, _init_macos, _init_windows});
+  if (command == "install") return by_platform(platform, {_install_linux, _install_macos, _install_windows});
+  if (command == "package") return by_platform(platform, {_package_linux, _package_macos, _package_windows});
+  if (command == "update") return update();
+  if (command == "deploy") return _deploy(platform);
+  throw std::invalid_argument("no built-in lifecycle command " + std::string(command));
+}
+
+int run_init() { return _run_lifecycle("init", qel::host_platform()); }
+int run_install() { return _run_lifecycle("install", qel::host_platform()); }
+int run_package() { return _run_lifecycle("package", qel::host_platform()); }
+int run_update() { return _run_lifecycle("update", qel::host_platform()); }
+int run_deploy() { return _run_lifecycle("deploy", qel::host_platform()); }
+
+int run_reinstall() {
+  auto table = _discover_project_scripts(std::filesystem::current_path(), _current_platform(), Descriptions::skip);
+  if (!table) {
+    std::cout << "No 'build' command (build is provided only via .project/build.* scripts when present)\n";
+    return 1;
+  }
+  std::vector<std::string> missing;
+  for (const char* step : {"build", "package", "install"}) {
+    const ScriptEntry* entry = table->find(step);
+    if (entry && entry->base_file) {
+      if (int status = _run_project_script(*entry, *entry->base_file, {}); status != 0) return status;
+      continue;
+    }
+    // Flushed: the next script writes to the same stream.
+    if (entry) std::cout << "No script for '" << step << "' — skipping\n" << std::flush;
+    missing.push_back(step);
+  }
+  if (missing.empty()) return 0;
+  std::string steps;
+  for (const std::string& step : missing) steps += (steps.empty() ? "" : ", ") + step;
+  std::cout << "\nreinstall: build may have succeeded, but the following steps are missing .project/ scripts: " << steps
+            << "\n  For folders with a .project/ directory, package/install/etc. are provided ONLY by matching scripts in .project/."
+               "\n  Do not fall back to this tool's velmora-projects-specific implementations."
+               "\n  Fix: add e.g. .project/package.sh and/or .project/install.sh (or platform variants) to the target project."
+               "\n  You can still run individual steps that have scripts (e.g. project build).\n";
+  return 1;
+}
 
 }  // namespace cli

@@ -6,7 +6,10 @@
 
 namespace cli {
 
-// The folder holding the program's real file, links resolved; empty when the system cannot tell.
+// The program's real file, links resolved; empty when the system cannot tell.
+std::filesystem::path own_program_file();
+
+// The folder holding that file; empty when the system cannot tell.
 std::filesystem::path own_program_folder();
 
 }  // namespace cli

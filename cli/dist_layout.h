@@ -1,0 +1,20 @@
+#pragma once
+// Where the build leaves what the lifecycle recipes ship, relative to the repository root:
+// the GUI's release bundle, which the GUI finder also searches, and the installers that
+// `package` makes and `install` and `deploy` take.
+
+namespace cli {
+
+// The GUI build's output: the host program `velmora_projects` with its App library and
+// assets on Linux and Windows, the application bundle `velmora_projects.app` on macOS.
+inline constexpr const char* GUI_BUILD_DIR = "dist/gui";
+inline constexpr const char* GUI_APP_BUNDLE = "dist/gui/velmora_projects.app";
+
+// The tool's own built program.
+inline constexpr const char* BUILT_TOOL = "dist/velmora-projects";
+
+inline constexpr const char* DEB_INSTALLER = "dist/velmora-projects_1.0.0.deb";
+inline constexpr const char* PKG_INSTALLER = "dist/velmora-projects_1.0.0.pkg";
+inline constexpr const char* WINDOWS_INSTALLER = "dist/velmoraprojects-x64.exe";
+
+}  // namespace cli

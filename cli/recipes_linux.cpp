@@ -1,0 +1,63 @@
+#include "cli/recipes_linux.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "cli/dist_layout.h"
+#include "cli/recipe_files.h"
+#include "qel/shell/shell.h"
+#include "qel/utilities/directory.h"
+#include "qel/utilities/file.h"
+
+namespace cli {
+
+using qel::utilities::Directory;
+using qel::utilities::File;
+
+int _init_linux() {
+  std::cout << "Installing Linux development dependencies...\n";
+  qel::sudoshell("apt update");
+  qel::sudoshell("apt install -y dpkg-dev build-essential ruby ruby-dev rubygems");
+  qel::shell("sudo gem install fpm");
+  std::cout << "Development dependencies installed successfully!\n";
+  return 0;
+}
+
+int _install_linux() {
+  qel::sudoshell(std::string("dpkg -i ") + DEB_INSTALLER);
+  return 0;
+}
+
+int _package_linux() {
+  if (!_inputs_present({BUILT_TOOL, "projects.ico", "projects.png", "projects.desktop", "build/debian/post-install.sh"}))
+    return 1;
+
+  // Trailing slashes: these are folders even where a name holds a dot.
+  for (const char* folder : {"dist/usr/share/icons/", "dist/usr/share/applications/", "dist/usr/bin/",
+                             "dist/usr/lib/velmora-projects/"})
+    Directory::Create(folder);
+
+  _copy_file(BUILT_TOOL, "dist/usr/bin/velmora-projects");
+  qel::shell("chmod a+x dist/usr/bin/velmora-projects");
+  _copy_file("projects.ico", "dist/usr/share/icons/velmora-projects.ico");
+  _copy_file("projects.png", "dist/usr/share/icons/velmora-projects.png");
+  _copy_file("projects.desktop", "dist/usr/share/applications/velmora-projects.desktop");
+
+  if (std::filesystem::is_directory(GUI_BUILD_DIR)) {
+    _copy_tree(GUI_BUILD_DIR, "dist/usr/lib/velmora-projects");
+    qel::shell("chmod a+x dist/usr/lib/velmora-projects/velmora_projects");
+  } else {
+    std::cout << "WARNING: GUI bundle not found in " << GUI_BUILD_DIR
+              << "; packaging the tool without the GUI. Build with: projects build\n";
+  }
+
+  File::Delete(DEB_INSTALLER);
+  qel::shell(R"(fpm -s dir -t deb -n velmora-projects -v 1.0.0
+                -p dist/velmora-projects_1.0.0.deb
+                --after-install build/debian/post-install.sh
+                dist/usr/=/usr/)");
+  return 0;
+}
+
+}  // namespace cli

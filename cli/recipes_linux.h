@@ -1,0 +1,11 @@
+#pragma once
+// The tool's own lifecycle on Linux: packaging tools from apt and gem, a Debian package
+// built with fpm from a tree under dist/usr, installed with dpkg. Each returns the exit status.
+
+namespace cli {
+
+int _init_linux();
+int _install_linux();
+int _package_linux();
+
+}  // namespace cli
