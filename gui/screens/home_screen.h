@@ -1,0 +1,81 @@
+#pragma once
+// The working screen: the projects of the projects directory in the sidebar, the active
+// project's tools and commands in the grid, and the terminal console that every run writes
+// into. It owns the project list, the commands and the terminal model, and every action
+// that changes them.
+
+#include "gui/models/command.h"
+#include "gui/models/settings.h"
+#include "gui/services/terminal_controller.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+
+namespace gui {
+
+class CommandGrid;
+class ProjectSidebar;
+class TerminalConsole;
+class TitleBar;
+
+class HomeScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  // How long clone and create wait for the terminal window's command before the new project
+  // is selected. They do not watch that command; they give it this long.
+  static constexpr std::chrono::milliseconds kRefreshDelay{3000};
+
+  // `settings` is read and its `active` changed in place (and written) on every selection.
+  HomeScreen(Settings& settings, std::function<void()> onOpenSettings, QWidget* parent = nullptr);
+  ~HomeScreen() override;
+
+  // Shows the state and the settings record anew, without reading anything again.
+  void redraw();
+
+  // Replaces kRefreshDelay (tests do not wait three seconds).
+  void setRefreshDelay(std::chrono::milliseconds delay) { _refreshDelay = delay; }
+
+ private:
+  void _refreshProjects();
+  void _selectProject(const QString& name);
+  void _refreshCommands();
+  void _runSingleCommand(const Command& command);
+  void _runSelectedCommands(const QList<Command>& commands);
+  void _cloneProject();
+  void _newProject();
+  void _showInputDialog(std::function<void(std::optional<QString>)> done);
+
+  // Writes the settings; false when that failed (the reason goes to standard error).
+  bool _saveSettings();
+  QString _projectFolder() const;
+  // After the wait of clone and create: lists the projects again and selects `name`.
+  void _selectAfterDelay(const QString& name);
+
+  Settings& _settings;
+  std::function<void()> _onOpenSettings;
+
+  QStringList _projects;
+  QSet<QString> _dotProjects;
+  QList<Command> _projectCommands;
+  std::shared_ptr<TerminalController> _terminal;
+  std::chrono::milliseconds _refreshDelay = kRefreshDelay;
+
+  TitleBar* _titleBar;
+  ProjectSidebar* _sidebar;
+  QLabel* _placeholder;
+  QScrollArea* _gridArea;
+  CommandGrid* _grid = nullptr;
+  TerminalConsole* _console;
+};
+
+}  // namespace gui

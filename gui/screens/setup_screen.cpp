@@ -1,0 +1,171 @@
+#include "gui/screens/setup_screen.h"
+
+#include "gui/plugins/plugin_registry.h"
+#include "gui/services/settings_service.h"
+#include "gui/theme/theme.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/message_bar.h"
+#include "gui/widgets/outlined_field.h"
+#include "gui/widgets/segmented_button.h"
+#include "gui/widgets/title_bar.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace gui {
+namespace {
+
+QWidget* fieldGroup(std::initializer_list<QWidget*> fields, QWidget* parent) {
+  auto* group = new QWidget(parent);
+  auto* column = new QVBoxLayout(group);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  for (QWidget* field : fields) column->addWidget(field);
+  return group;
+}
+
+}  // namespace
+
+SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std::function<void()> onBack,
+                         QWidget* parent)
+    : QWidget(parent),
+      _settings(settings),
+      _onSaved(std::move(onSaved)),
+      _vcs(settings.gitHost || !settings.hgHost ? QStringLiteral("git") : QStringLiteral("hg")),
+      _dirController(new OutlinedField(QStringLiteral("Projects Directory"), QStringLiteral("~/Projects"))),
+      _hgHostController(new OutlinedField(QStringLiteral("Mercurial SSH Host"), QStringLiteral("hg.example.com"))),
+      _hgRootController(new OutlinedField(QStringLiteral("Mercurial Root Path"), QStringLiteral("/myrepospath"))),
+      _gitHostController(new OutlinedField(QStringLiteral("Git SSH Host"), QStringLiteral("git.example.com"))),
+      _gitRootController(new OutlinedField(QStringLiteral("Git Root Path"), QStringLiteral("/myrepospath"))),
+      _gitTokenController(new OutlinedField(QStringLiteral("Git Token (optional)"),
+                                            QStringLiteral("ghp_xxxxxxxxxxxx — leave blank to use SSH"))) {
+  _dirController->setText(settings.dir.value_or(QString()));
+  _hgHostController->setText(settings.hgHost.value_or(QString()));
+  _hgRootController->setText(settings.hgRoot.value_or(QString()));
+  _gitHostController->setText(settings.gitHost.value_or(QString()));
+  _gitRootController->setText(settings.gitRoot.value_or(QString()));
+  _gitTokenController->setText(settings.gitToken.value_or(QString()));
+  _gitTokenController->setObscured(true);
+  connect(_dirController->addTrailingButton(Glyph::folderOpen, tr("Choose folder")), &QToolButton::clicked, this,
+          &SetupScreen::_pickDirectory);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(new TitleBar(QStringLiteral("Setup"), {.onBack = std::move(onBack)}, this));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget;
+  scroll->setWidget(body);
+  page->addWidget(scroll, 1);
+
+  // A column at most 500 wide (plus its margin), centred both ways; narrower windows
+  // narrow it, shorter ones scroll it.
+  auto* centring = new QHBoxLayout(body);
+  centring->setContentsMargins(0, 0, 0, 0);
+  auto* columnHolder = new QWidget(body);
+  columnHolder->setMaximumWidth(500 + 2 * 24);
+  columnHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centring->addStretch(1);
+  centring->addWidget(columnHolder, 100);
+  centring->addStretch(1);
+  auto* column = new QVBoxLayout(columnHolder);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(0);
+  column->addStretch(1);
+
+  auto* heading = new QLabel(QStringLiteral("Welcome to Velmora Projects"), columnHolder);
+  Theme::setTextStyle(heading, TextStyle::headline);
+  column->addWidget(heading);
+  column->addSpacing(8);
+  auto* intro = new QLabel(QStringLiteral("Configure your projects directory and version control server."), columnHolder);
+  Theme::setTextStyle(intro, TextStyle::body);
+  intro->setWordWrap(true);
+  column->addWidget(intro);
+  column->addSpacing(28);
+
+  column->addWidget(_dirController);
+  column->addSpacing(20);
+  column->addWidget(new SegmentedButton({{QStringLiteral("git"), QStringLiteral("Git")},
+                                         {QStringLiteral("hg"), QStringLiteral("Mercurial")}},
+                                        _vcs,
+                                        [this](const QString& value) {
+                                          _vcs = value;
+                                          _showFamily();
+                                        },
+                                        columnHolder),
+                    0, Qt::AlignLeft);
+  column->addSpacing(20);
+  _gitFields = fieldGroup({_gitHostController, _gitRootController, _gitTokenController}, columnHolder);
+  _hgFields = fieldGroup({_hgHostController, _hgRootController}, columnHolder);
+  column->addWidget(_gitFields);
+  column->addWidget(_hgFields);
+  column->addSpacing(28);
+
+  QPushButton* save = makeButton(QStringLiteral("Save & Continue"), ButtonVariant::filled, columnHolder);
+  connect(save, &QPushButton::clicked, this, &SetupScreen::_save);
+  column->addWidget(save);
+  column->addStretch(1);
+  _showFamily();
+}
+
+void SetupScreen::_showFamily() {
+  _gitFields->setVisible(_vcs == u"git");
+  _hgFields->setVisible(_vcs != u"git");
+}
+
+void SetupScreen::_pickDirectory() {
+  const std::shared_ptr<DirectoryPicker> picker = PluginRegistry::directoryPicker();
+  if (!picker) return;
+  // The answer may come after this screen is gone; then it is dropped.
+  picker->getDirectoryPath(window(), [screen = QPointer<SetupScreen>(this)](std::optional<QString> path) {
+    if (screen && path) screen->_dirController->setText(*path);
+  });
+}
+
+void SetupScreen::_save() {
+  const QString dir = _dirController->text();
+  if (dir.isEmpty()) return MessageBar::showMessage(this, QStringLiteral("Projects directory is required"));
+
+  // Checked before anything changes, so that a refused save leaves the record as it was.
+  const bool git = _vcs == u"git";
+  const QString host = (git ? _gitHostController : _hgHostController)->text();
+  const QString root = (git ? _gitRootController : _hgRootController)->text();
+  if (host.isEmpty() || root.isEmpty())
+    return MessageBar::showMessage(this, git ? QStringLiteral("Git host and root are required")
+                                             : QStringLiteral("Mercurial host and root are required"));
+
+  if (git) {
+    const QString token = _gitTokenController->text();
+    _settings.gitHost = host;
+    _settings.gitRoot = root;
+    _settings.gitToken = token.isEmpty() ? std::nullopt : std::optional<QString>(token);
+    _settings.hgHost.reset();
+    _settings.hgRoot.reset();
+  } else {
+    _settings.hgHost = host;
+    _settings.hgRoot = root;
+    _settings.gitHost.reset();
+    _settings.gitRoot.reset();
+    _settings.gitToken.reset();
+  }
+  _settings.dir = dir;
+
+  try {
+    SettingsService::save(_settings);
+  } catch (const std::exception& error) {
+    // The screen stays as it is; the record in memory already holds the new values.
+    qWarning().noquote() << "Cannot save the settings:" << error.what();
+    return;
+  }
+  if (_onSaved) _onSaved();
+}
+
+}  // namespace gui

@@ -1,0 +1,40 @@
+#pragma once
+// Starting processes from the GUI: a shell line streamed into the terminal model, a shell
+// line in a new terminal window, and shell lines run to completion for their output.
+
+#include "gui/services/terminal_controller.h"
+#include "qel/shell/platform.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+
+namespace gui {
+
+class ProcessService {
+ public:
+  // Runs `bash -c line` in `folder`, echoing the line first and streaming both output
+  // streams into `terminal` as they arrive; the run keeps `terminal` alive until it ends.
+  // The future gives the exit code (minus the signal number for a signal-ended run). When
+  // bash cannot start (a missing folder), the future fails with that error, the start error
+  // goes to standard error, and the terminal keeps its "$ " line and its running flag.
+  static QFuture<int> runCaptured(const QString& line, const QString& folder,
+                                  std::shared_ptr<TerminalController> terminal);
+
+  // Opens a new window of the desktop's terminal that runs `line` in `folder` (Linux: the
+  // first of ghostty, gnome-terminal, xterm; macOS: Terminal through osascript; Windows:
+  // wt) and returns at once. When no terminal program is found or it cannot start, the
+  // reason goes to standard error: nothing in the window can show it.
+  static void openTerminal(const QString& folder, const QString& line, qel::Platform platform = qel::host_platform());
+
+  // Runs `bash -c line` to its end (in `folder`, or in our own working folder when empty)
+  // and returns its standard output trimmed; exit status and standard error are ignored.
+  // Throws std::runtime_error when bash cannot start.
+  static QString runSync(const QString& line, const QString& folder = {});
+
+  // runSync of `ssh host command`, both quoted so the command reaches the remote shell as is.
+  static QString ssh(const QString& host, const QString& command);
+};
+
+}  // namespace gui

@@ -1,0 +1,264 @@
+#include "gui/services/project_service.h"
+
+#include "gui/services/process_service.h"
+#include "qel/shell/shell_words.h"
+
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString shellQuoted(const QString& text) { return QString::fromStdString(qel::shell_quote(text.toStdString())); }
+
+// `text` as one literal shell word, left bare where no character of it means anything to
+// the shell, so that ordinary names read as they are typed.
+QString shellWord(const QString& text) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+  return plain.match(text).hasMatch() ? text : shellQuoted(text);
+}
+
+// How the GUI calls the command-line tool back: one or more shell words, used as they are.
+QString commandPrefix() {
+  return qEnvironmentVariableIsSet("PROJECTS_CLI") ? qEnvironmentVariable("PROJECTS_CLI") : QStringLiteral("projects");
+}
+
+Command projectCommand(const QString& name, const QString& description, const QString& prefix) {
+  const QString lower = name.toLower();
+  return {name, prefix + u' ' + shellWord(name), lower == u"run" || lower == u"gui", description};
+}
+
+// The rows under the tool's "Project commands:" and "Additional project commands:" headers,
+// and under a "Commands:" marker as other tools print it, in the order they appear. A block
+// ends at its first blank line after a row; a row's first word is the command's name and
+// the rest its description, and a row of one word is skipped.
+QList<Command> parseHelp(const QString& output, const QString& prefix) {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  QList<Command> commands;
+  bool inBlock = false;
+  bool blockHasRows = false;
+  for (const QString& rawLine : output.split(u'\n')) {
+    QString line = rawLine.trimmed();
+    if (line == u"Project commands:" || line == u"Additional project commands:") {
+      inBlock = true;
+      blockHasRows = false;
+      continue;
+    }
+    if (qsizetype marker = rawLine.indexOf(QLatin1String("Commands:")); marker >= 0) {
+      // Text after the marker on its own line is the block's first row.
+      inBlock = true;
+      blockHasRows = false;
+      line = rawLine.mid(marker + 9).trimmed();
+    }
+    if (!inBlock) continue;
+    if (line.isEmpty()) {
+      inBlock = !blockHasRows;
+      continue;
+    }
+    blockHasRows = true;
+    const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+    if (words.size() < 2) continue;
+    commands.append(projectCommand(words.front(), words.mid(1).join(u' '), prefix));
+  }
+  return commands;
+}
+
+// What one API answer of status 200 holds: the array's "name" members, sorted.
+std::optional<QStringList> namesFrom(QNetworkReply* reply) {
+  if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return std::nullopt;
+  if (reply->error() != QNetworkReply::NoError) return std::nullopt;
+  const QByteArray body = reply->readAll();
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  utf8.decode(body);
+  if (utf8.hasError()) return std::nullopt;
+  const auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (json.is_discarded()) return std::nullopt;
+
+  // A readable answer of another shape is no listing at all, not an absent one.
+  auto wrongShape = [&] {
+    return std::runtime_error("Unexpected repository listing from " + reply->url().toString().toStdString());
+  };
+  if (!json.is_array()) throw wrongShape();
+  QStringList names;
+  for (const auto& repo : json) {
+    if (!repo.is_object() || !repo.contains("name") || !repo["name"].is_string()) throw wrongShape();
+    names.append(QString::fromStdString(repo["name"].get<std::string>()));
+  }
+  names.sort();
+  return names;
+}
+
+// The non-blank lines of `ls` of the folder on the host, in the order printed.
+QStringList sshListing(const QString& host, const QString& folder) {
+  QStringList names;
+  for (const QString& line : ProcessService::ssh(host, QStringLiteral("ls ") + shellQuoted(folder)).split(u'\n'))
+    if (!line.trimmed().isEmpty()) names.append(line);
+  return names;
+}
+
+template <typename T>
+void settle(QPromise<T>& promise, const std::function<T()>& produce) {
+  try {
+    promise.addResult(produce());
+  } catch (...) {
+    promise.setException(std::current_exception());
+  }
+  promise.finish();
+}
+
+QString requireDir(const Settings& settings) {
+  if (auto dir = settings.resolvedDir()) return *dir;
+  throw std::runtime_error("No projects directory is set");
+}
+
+}  // namespace
+
+QStringList ProjectService::listProjects(const QString& dir) {
+  const fs::path root(dir.toStdU16String());
+  std::error_code error;
+  if (!fs::is_directory(root, error)) return {};
+  QStringList names;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (!fs::is_directory(entry.path(), error)) continue;  // follows links to folders
+    QString name = QString::fromStdU16String(entry.path().filename().u16string());
+    if (!name.startsWith(u'.')) names.append(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ProjectService::projectHasDotProject(const QString& dir, const QString& name) {
+  return QFileInfo(dir + u'/' + name + QLatin1String("/.project")).isDir();
+}
+
+QList<Command> ProjectService::getInternalCommands() {
+#if defined(Q_OS_MACOS)
+  const QString tortoiseHg = QStringLiteral("open /Applications/TortoiseHg.app");
+  const QString files = QStringLiteral("open .");
+#elif defined(Q_OS_WIN)
+  const QString tortoiseHg = QStringLiteral("C:\\Program Files\\TortoiseHg\\thg.exe");
+  const QString files = QStringLiteral("explorer .");
+#else
+  const QString tortoiseHg = QStringLiteral("thg");
+  const QString files = QStringLiteral("xdg-open .");
+#endif
+  return {
+      {QStringLiteral("TortoiseHg"), tortoiseHg, true, QStringLiteral("Open TortoiseHg for version control")},
+      {QStringLiteral("Sublime Merge"), QStringLiteral("smerge . --launch-or-new-window -b"), true,
+       QStringLiteral("Open Sublime Merge for version control")},
+      {QStringLiteral("VSCode"), QStringLiteral("code ."), true, QStringLiteral("Open Visual Studio Code")},
+      {QStringLiteral("Files"), files, true, QStringLiteral("Open file explorer")},
+      {QStringLiteral("Terminal"), QString(), true, QStringLiteral("Open terminal in project directory")},
+  };
+}
+
+QList<Command> ProjectService::getExternalCommands(const QString& projectDir) {
+  const QString prefix = commandPrefix();
+  try {
+    return parseHelp(ProcessService::runSync(prefix + QLatin1String(" --help"), projectDir), prefix);
+  } catch (const std::exception&) {
+    // Without the tool's help the grid simply offers the tool shortcuts.
+    return {};
+  }
+}
+
+QFuture<QStringList> ProjectService::listRemoteRepos(const Settings& settings) {
+  auto promise = std::make_shared<QPromise<QStringList>>();
+  promise->start();
+  const QFuture<QStringList> future = promise->future();
+
+  if (settings.gitHost) {
+    if (!settings.gitRoot) {
+      promise->setException(std::make_exception_ptr(std::runtime_error("No Git owner (git_root) is set")));
+      promise->finish();
+      return future;
+    }
+    const QString host = *settings.gitHost;
+    const QString owner = *settings.gitRoot;
+    if (host == QLatin1String(kGitHubHost)) {
+      const QString api = qEnvironmentVariableIsSet(kGitHubApiOverride) ? qEnvironmentVariable(kGitHubApiOverride)
+                                                                        : QString::fromLatin1(kGitHubApi);
+      _firstApiListing({QUrl(api + QLatin1String("/users/") + owner + QLatin1String("/repos?per_page=100")),
+                        QUrl(api + QLatin1String("/orgs/") + owner + QLatin1String("/repos?per_page=100"))},
+                       settings.gitToken, [] { return QStringList(); }, promise);
+    } else {
+      const QString api = QLatin1String("https://") + host + QLatin1String("/api/v1");
+      _firstApiListing({QUrl(api + QLatin1String("/users/") + owner + QLatin1String("/repos?limit=50")),
+                        QUrl(api + QLatin1String("/orgs/") + owner + QLatin1String("/repos?limit=50"))},
+                       settings.gitToken, [host, owner] { return sshListing(host, owner); }, promise);
+    }
+    return future;
+  }
+
+  const auto hgHost = settings.hgHost;
+  const auto hgRoot = settings.hgRoot;
+  settle<QStringList>(*promise, [&] { return hgHost && hgRoot ? sshListing(*hgHost, *hgRoot) : QStringList(); });
+  return future;
+}
+
+void ProjectService::_firstApiListing(QList<QUrl> urls, const std::optional<QString>& token,
+                                      std::function<QStringList()> fallback,
+                                      std::shared_ptr<QPromise<QStringList>> promise) {
+  if (urls.isEmpty()) {
+    settle(*promise, fallback);
+    return;
+  }
+  const QUrl url = urls.takeFirst();
+  // The continuation runs on the event loop, where the answer arrives; taking the future
+  // itself lets it see a failed answer too.
+  _fetchApiRepos(url, token).then([=](QFuture<std::optional<QStringList>> answer) {
+    std::optional<QStringList> names;
+    try {
+      names = answer.result();
+    } catch (...) {
+      promise->setException(std::current_exception());
+      promise->finish();
+      return;
+    }
+    if (!names) return _firstApiListing(urls, token, fallback, promise);
+    promise->addResult(*names);
+    promise->finish();
+  });
+}
+
+QFuture<std::optional<QStringList>> ProjectService::_fetchApiRepos(const QUrl& url,
+                                                                   const std::optional<QString>& token) {
+  auto promise = std::make_shared<QPromise<std::optional<QStringList>>>();
+  promise->start();
+  // One client per request, gone with its reply once the answer has been read.
+  auto* client = new QNetworkAccessManager;
+  QNetworkRequest request(url);
+  request.setRawHeader("User-Agent", "velmora-projects");
+  if (token) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+  QNetworkReply* reply = client->get(request);
+  QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, promise] {
+    settle<std::optional<QStringList>>(*promise, [reply] { return namesFrom(reply); });
+    client->deleteLater();
+  });
+  return promise->future();
+}
+
+void ProjectService::cloneProject(const Settings& settings, const QString& name) {
+  const QString folder = requireDir(settings);
+  ProcessService::openTerminal(folder, commandPrefix() + QLatin1String(" clone ") + shellWord(name));
+}
+
+QString ProjectService::createProject(const Settings& settings, const QString& name) {
+  const QString normalised = name.toLower().replace(u' ', u'_');
+  const QString folder = requireDir(settings);
+  ProcessService::openTerminal(folder, commandPrefix() + QLatin1String(" create ") + shellWord(normalised));
+  return normalised;
+}
+
+}  // namespace gui

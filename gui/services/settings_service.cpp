@@ -1,0 +1,101 @@
+#include "gui/services/settings_service.h"
+
+#include "qel/utilities/atomic_file.h"
+#include "qel/settings/yaml_scalar.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
+
+#include <filesystem>
+
+namespace gui {
+namespace {
+
+// A control character other than the tab cannot stand in a one-line value as written.
+bool needsEscapes(QChar c) { return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f; }
+
+QString doubleQuoted(const QString& value) {
+  QString quoted = QStringLiteral("\"");
+  for (QChar c : value) {
+    switch (c.unicode()) {
+      case '\\': quoted += QLatin1String("\\\\"); break;
+      case '"': quoted += QLatin1String("\\\""); break;
+      case '\n': quoted += QLatin1String("\\n"); break;
+      case '\r': quoted += QLatin1String("\\r"); break;
+      case '\t': quoted += QLatin1String("\\t"); break;
+      default:
+        if (needsEscapes(c)) quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else quoted += c;
+    }
+  }
+  return quoted + u'"';
+}
+
+// Values that a YAML reader would not give back as the same text when written plain: the
+// empty text, numbers, booleans and nulls, a leading indicator character, and tabs (which
+// YAML strips at the ends of a plain value).
+bool readsBackChanged(const QString& value) {
+  static const QString kIndicators = QStringLiteral("-?:,[]{}#&*!|>'\"%@`");
+  return value.isEmpty() || kIndicators.contains(value.front()) || value.contains(u'\t') ||
+         qel::plain_scalar_kind(value.toStdString()) != qel::YamlScalarKind::Text;
+}
+
+}  // namespace
+
+Settings SettingsService::load() {
+  const QString path = _configPath();
+  if (!QFileInfo(path).isFile()) return {};
+  try {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return {};
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError() || text.trimmed().isEmpty()) return {};
+
+    const std::vector<YAML::Node> documents = YAML::LoadAll(bytes.toStdString());
+    if (documents.size() != 1 || !documents.front().IsMap()) return {};
+    auto map = nlohmann::json::object();
+    for (const auto& entry : documents.front()) {
+      nlohmann::json key = qel::yaml_to_json(entry.first);
+      if (!key.is_string()) return {};
+      map[key.get<std::string>()] = qel::yaml_to_json(entry.second);
+    }
+    return Settings::fromYaml(map);
+  } catch (const std::exception&) {
+    // Whatever is wrong with the file, the GUI starts as on a first run.
+    return {};
+  }
+}
+
+void SettingsService::save(const Settings& settings) {
+  std::filesystem::create_directories(std::filesystem::path(_configDir().toStdU16String()));
+  QString text;
+  for (const auto& [key, value] : settings.toYaml()) text += key + QLatin1String(": ") + _yamlEscape(value) + u'\n';
+  const QByteArray bytes = text.toUtf8();
+  qel::utilities::write_file_atomically(std::filesystem::path(_configPath().toStdU16String()),
+                                        std::string_view(bytes.constData(), bytes.size()));
+}
+
+QString SettingsService::_configDir() {
+  // Only HOME counts here; without it the folder is relative to the working folder.
+  const QString home = qEnvironmentVariable("HOME");
+  if (home.isEmpty()) return QStringLiteral(".projects");
+  return home + (home.endsWith(u'/') ? QLatin1String(".projects") : QLatin1String("/.projects"));
+}
+
+QString SettingsService::_configPath() { return _configDir() + QLatin1String("/projects.yml"); }
+
+QString SettingsService::_yamlEscape(const QString& value) {
+  if (std::any_of(value.begin(), value.end(), needsEscapes)) return doubleQuoted(value);
+  const bool quoted = value.contains(u':') || value.contains(u'#') || value.contains(u'\'') || value.contains(u'"') ||
+                      value.startsWith(u' ') || value.endsWith(u' ') || readsBackChanged(value);
+  if (!quoted) return value;
+  return u'\'' + QString(value).replace(u'\'', QLatin1String("''")) + u'\'';
+}
+
+}  // namespace gui

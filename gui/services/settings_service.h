@@ -1,0 +1,30 @@
+#pragma once
+// Reading and writing the GUI's settings file, ~/.projects/projects.yml: one "key: value"
+// line per present field, in a fixed order, with a quoting rule that the command-line
+// tool's reader of the same format reads back unchanged.
+
+#include "gui/models/settings.h"
+
+#include <QString>
+
+namespace gui {
+
+class SettingsService {
+ public:
+  // The record in the file; an empty record when there is no file or it cannot be read as
+  // a mapping of texts. Never fails.
+  static Settings load();
+
+  // Replaces the file with the record, creating its folder where needed. The file is
+  // replaced by a rename, so a failed save leaves the earlier file whole; a new file is
+  // readable by its owner only. Throws std::runtime_error or std::system_error on failure.
+  static void save(const Settings& settings);
+
+ private:
+  static QString _configDir();
+  static QString _configPath();
+  // The text written after "key: " for `value`.
+  static QString _yamlEscape(const QString& value);
+};
+
+}  // namespace gui

@@ -1,0 +1,144 @@
+#include "gui/widgets/command_grid.h"
+
+#include "gui/theme/icons.h"
+#include "gui/theme/theme.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/filter_chip.h"
+#include "gui/widgets/flow_layout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace gui {
+namespace {
+
+QLabel* heading(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  Theme::setTextStyle(label, TextStyle::titleSmall);
+  return label;
+}
+
+// Items go once the current event is handled: a press on one of them may be what replaced
+// them.
+void discard(QList<QWidget*>& items) {
+  for (QWidget* item : items) {
+    item->hide();
+    item->deleteLater();
+  }
+  items.clear();
+}
+
+}  // namespace
+
+CommandGrid::CommandGrid(Callbacks callbacks, QWidget* parent)
+    : QWidget(parent),
+      _callbacks(std::move(callbacks)),
+      _toolRow(new FlowLayout(8, 8)),
+      _commandRow(new FlowLayout(8, 8)),
+      _runRow(new QWidget(this)),
+      _runButton(makeButton(QString(), ButtonVariant::filled, _runRow)),
+      _summary(new QLabel(_runRow)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(0);
+  column->addWidget(heading(QStringLiteral("Tools"), this));
+  column->addSpacing(8);
+  column->addLayout(_toolRow);
+  column->addSpacing(24);
+  column->addWidget(heading(QStringLiteral("Project Commands"), this));
+  column->addSpacing(8);
+  column->addLayout(_commandRow);
+
+  auto* run = new QHBoxLayout(_runRow);
+  run->setContentsMargins(0, 16, 0, 0);
+  run->setSpacing(12);
+  _runButton->setIcon(glyphIcon(Glyph::play, Theme::scheme().onPrimary, 18));
+  _runButton->setIconSize(QSize(18, 18));
+  connect(_runButton, &QPushButton::clicked, this, &CommandGrid::_runSelection);
+  Theme::setTextStyle(_summary, TextStyle::bodySmall);
+  _summary->setTextFormat(Qt::PlainText);
+  _summary->setWordWrap(true);
+  run->addWidget(_runButton);
+  run->addWidget(_summary, 1);
+  column->addWidget(_runRow);
+  column->addStretch(1);
+  _runRow->hide();
+}
+
+void CommandGrid::setCommands(const QList<Command>& tools, const QList<Command>& projectCommands) {
+  // A standalone command never joins the selection, also where a chip stood at its place.
+  _selection.removeIf([&](int p) { return p >= projectCommands.size() || projectCommands[p].standalone; });
+  if (tools == _tools && projectCommands == _projectCommands) return _redraw();
+
+  _tools = tools;
+  discard(_toolItems);
+  for (const Command& tool : tools) {
+    QPushButton* button = makeButton(tool.name, ButtonVariant::tonal, this);
+    button->setToolTip(tool.description);
+    connect(button, &QPushButton::clicked, this, [this, tool] {
+      if (_callbacks.onRunSingle) _callbacks.onRunSingle(tool);
+    });
+    _toolRow->addWidget(button);
+    _toolItems.append(button);
+  }
+
+  discard(_commandItems);
+  _projectCommands = projectCommands;
+  for (int position = 0; position < projectCommands.size(); ++position) {
+    const Command& command = projectCommands[position];
+    QWidget* item;
+    if (command.standalone) {
+      QPushButton* button = makeButton(command.name, ButtonVariant::tonal, this);
+      connect(button, &QPushButton::clicked, this, [this, command] {
+        if (_callbacks.onRunSingle) _callbacks.onRunSingle(command);
+      });
+      item = button;
+    } else {
+      auto* chip = new FilterChip(command.name, this);
+      connect(chip, &FilterChip::clicked, this, [this, position] { _toggle(position); });
+      item = chip;
+    }
+    item->setToolTip(command.description);
+    _commandRow->addWidget(item);
+    _commandItems.append(item);
+  }
+  _redraw();
+}
+
+std::optional<int> CommandGrid::_selectionIndex(int position) const {
+  const qsizetype place = _selection.indexOf(position);
+  return place < 0 ? std::nullopt : std::optional<int>(int(place) + 1);
+}
+
+void CommandGrid::_toggle(int position) {
+  if (_selection.contains(position)) _selection.removeOne(position);
+  else _selection.append(position);
+  _redraw();
+}
+
+void CommandGrid::_runSelection() {
+  QList<Command> chain;
+  for (int position : _selection) chain.append(_projectCommands[position]);
+  if (_callbacks.onRunSelected) _callbacks.onRunSelected(chain);
+  _selection.clear();
+  _redraw();
+}
+
+void CommandGrid::_redraw() {
+  for (int position = 0; position < _commandItems.size(); ++position) {
+    if (auto* chip = qobject_cast<FilterChip*>(_commandItems[position])) {
+      const std::optional<int> place = _selectionIndex(position);
+      chip->setSelected(place.has_value());
+      chip->setBadge(place);
+    }
+  }
+  QStringList names;
+  for (int position : _selection) names.append(_projectCommands[position].name);
+  setButtonLabel(_runButton, QStringLiteral("Run Selected (%1)").arg(_selection.size()));
+  _summary->setText(names.join(QStringLiteral(" → ")));
+  _runRow->setVisible(!_selection.isEmpty());
+}
+
+}  // namespace gui

@@ -1,0 +1,58 @@
+#pragma once
+// The main area of the home screen while a project is active: the tool shortcuts and the
+// project's own commands as buttons, and chips that pick project commands in order, with a
+// numbered badge each, for one chained run.
+
+#include "gui/models/command.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace gui {
+
+class FilterChip;
+class FlowLayout;
+
+class CommandGrid : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Callbacks {
+    std::function<void(const QList<Command>&)> onRunSelected;
+    std::function<void(const Command&)> onRunSingle;
+  };
+
+  explicit CommandGrid(Callbacks callbacks, QWidget* parent = nullptr);
+
+  // What to show, replaced on every redraw of the home screen. The selection is kept by
+  // position; positions that the new list has no chip for are dropped.
+  void setCommands(const QList<Command>& tools, const QList<Command>& projectCommands);
+
+ private:
+  // 1-based place of `position` in the selection, or nothing when it is not selected.
+  std::optional<int> _selectionIndex(int position) const;
+  void _toggle(int position);
+  void _runSelection();
+  void _redraw();
+
+  Callbacks _callbacks;
+  QList<Command> _tools;
+  QList<Command> _projectCommands;
+  QList<int> _selection;
+
+  FlowLayout* _toolRow;
+  FlowLayout* _commandRow;
+  QList<QWidget*> _toolItems;
+  QList<QWidget*> _commandItems;  // a chip or a button for each project command
+  QWidget* _runRow;
+  QPushButton* _runButton;
+  QLabel* _summary;
+};
+
+}  // namespace gui

@@ -1,0 +1,33 @@
+#pragma once
+// The two small dialogs of the home screen, both opened without blocking: a list of options
+// to pick one from, and a text field to fill in. Each answers once, with nothing when the
+// user cancels or closes it.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace gui {
+
+using DialogAnswer = std::function<void(std::optional<QString>)>;
+
+// A titled list of `options`; choosing one closes the dialog with it.
+void showOptionsDialog(QWidget* parent, const QString& title, const QStringList& options, DialogAnswer answer);
+
+struct TextDialogLabels {
+  QString title;
+  QString fieldLabel;
+  QString hint;
+  QString cancel;
+  QString confirm;
+};
+
+// A titled text field that has the focus at once. Confirming, or Enter in the field, closes
+// the dialog with the text as typed (possibly empty).
+void showTextDialog(QWidget* parent, const TextDialogLabels& labels, DialogAnswer answer);
+
+}  // namespace gui

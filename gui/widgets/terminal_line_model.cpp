@@ -1,0 +1,150 @@
+#include "gui/widgets/terminal_line_model.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace gui {
+
+QString expandTabs(const QString& text) {
+  if (!text.contains(u'\t')) return text;
+  QString expanded;
+  expanded.reserve(text.size() + TerminalLineModel::kTabWidth);
+  for (QChar c : text) {
+    if (c != u'\t') {
+      expanded += c;
+      continue;
+    }
+    const qsizetype pad = TerminalLineModel::kTabWidth - expanded.size() % TerminalLineModel::kTabWidth;
+    expanded += QString(pad, u' ');
+  }
+  return expanded;
+}
+
+TerminalLineModel::TerminalLineModel(const TerminalController& controller,
+                                     std::function<QColor(TerminalLineType)> color, QObject* parent)
+    : QAbstractListModel(parent), _controller(controller), _color(std::move(color)) {}
+
+int TerminalLineModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(std::min<qsizetype>(_rows, INT_MAX));
+}
+
+qsizetype TerminalLineModel::extraRowsFor(int width) const {
+  return width > _columns ? (width - 1) / _columns : 0;
+}
+
+std::pair<qsizetype, qsizetype> TerminalLineModel::locate(qsizetype row) const {
+  // The last wrapped line that starts at or before the row.
+  auto after = std::upper_bound(_wrapped.begin(), _wrapped.end(), row,
+                                [](qsizetype r, const Wrapped& w) { return r < w.firstRow; });
+  if (after == _wrapped.begin()) return {row, 0};
+  const Wrapped& w = *std::prev(after);
+  if (row <= w.firstRow + w.extraRows) return {w.line, row - w.firstRow};
+  // Lines between two wrapped ones take one row each.
+  return {w.line + (row - w.firstRow - w.extraRows), 0};
+}
+
+qsizetype TerminalLineModel::firstRowOf(qsizetype line) const {
+  auto after = std::upper_bound(_wrapped.begin(), _wrapped.end(), line,
+                                [](qsizetype l, const Wrapped& w) { return l < w.line; });
+  if (after == _wrapped.begin()) return line;
+  const Wrapped& w = *std::prev(after);
+  return w.line == line ? w.firstRow : w.firstRow + w.extraRows + (line - w.line);
+}
+
+qsizetype TerminalLineModel::lineOf(int row) const { return locate(row).first; }
+
+QVariant TerminalLineModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= _rows) return {};
+  const auto [line, part] = locate(index.row());
+  switch (role) {
+    case Qt::DisplayRole: {
+      // A line not measured yet shows its first row's worth until it is.
+      const QString text = expandTabs(_controller.textAt(line));
+      return text.size() > _columns ? text.mid(part * _columns, _columns) : text;
+    }
+    case Qt::ForegroundRole: return _color(_controller.typeAt(line));
+    case LineIndexRole: return qlonglong(line);
+    default: return {};
+  }
+}
+
+void TerminalLineModel::sync(bool cleared) {
+  const qsizetype lines = _controller.lineCount();
+  if (cleared || lines < _lines) {
+    beginResetModel();
+    _widths.clear();
+    _wrapped.clear();
+    _lines = _rows = lines;
+    endResetModel();
+    return;
+  }
+  const qsizetype added = lines - _lines;
+  if (added == 0) return;
+  _lines = lines;
+  // Past what a view can count, rows are still kept but no longer announced.
+  if (_rows + added > INT_MAX) {
+    _rows += added;
+    return;
+  }
+  beginInsertRows({}, int(_rows), int(_rows + added - 1));
+  _rows += added;
+  endInsertRows();
+}
+
+void TerminalLineModel::measure(int firstRow, int lastRow) {
+  if (_rows == 0) return;
+  const qsizetype firstLine = locate(std::clamp<qsizetype>(firstRow, 0, _rows - 1)).first;
+  const qsizetype lastLine = locate(std::clamp<qsizetype>(lastRow, 0, _rows - 1)).first;
+  for (qsizetype line = firstLine; line <= lastLine; ++line) {
+    if (_widths.contains(line)) continue;
+    const int width = int(expandTabs(_controller.textAt(line)).size());
+    _widths.emplace(line, width);
+    const qsizetype extra = extraRowsFor(width);
+    if (extra == 0 || _rows + extra > INT_MAX) continue;
+
+    const qsizetype first = firstRowOf(line);
+    auto at = std::upper_bound(_wrapped.begin(), _wrapped.end(), line,
+                               [](qsizetype l, const Wrapped& w) { return l < w.line; });
+    beginInsertRows({}, int(first + 1), int(first + extra));
+    for (auto later = at; later != _wrapped.end(); ++later) later->firstRow += extra;
+    _wrapped.insert(at, {line, first, extra});
+    _rows += extra;
+    endInsertRows();
+  }
+}
+
+void TerminalLineModel::rewrap() {
+  _wrapped.clear();
+  qsizetype extraBefore = 0;
+  for (const auto& [line, width] : _widths) {
+    const qsizetype extra = extraRowsFor(width);
+    if (extra == 0) continue;
+    _wrapped.push_back({line, line + extraBefore, extra});
+    extraBefore += extra;
+  }
+  _rows = _lines + extraBefore;
+}
+
+bool TerminalLineModel::setColumns(int columns) {
+  columns = std::max(columns, 1);
+  if (columns == _columns) return false;
+  beginResetModel();
+  _columns = columns;
+  rewrap();
+  endResetModel();
+  return true;
+}
+
+QString TerminalLineModel::linesText(const QItemSelection& selection) const {
+  std::vector<qsizetype> lines;
+  for (const QItemSelectionRange& range : selection) {
+    for (int row = range.top(); row <= range.bottom(); ++row) lines.push_back(lineOf(row));
+  }
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  QStringList texts;
+  for (qsizetype line : lines) texts.append(_controller.textAt(line));
+  return texts.join(u'\n');
+}
+
+}  // namespace gui

@@ -1,0 +1,156 @@
+// Screenshots of the GUI for a person to look at, in the light and the dark form: the setup
+// screen, the home screen with a project selected and the console open after a run, and
+// the clone dialog over it. Writes <form>-<screen>.png into the folder given as argument.
+// Runs the real host window on a real X display (Xvfb), the real tool and the ssh stand-in.
+
+#include "gui/widgets/filter_chip.h"
+#include "gui/widgets/icon_view.h"
+#include "gui/widgets/list_tile.h"
+#include "gui/widgets/terminal_console.h"
+#include "gui_test_support.h"
+#include "host/main_app_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QAbstractItemView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+using gui::test::runUntil;
+using gui::test::writeFile;
+
+int failures = 0;
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "screenshots: %s\n", what);
+  ++failures;
+}
+
+void settle() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTest::qWait(100);
+}
+
+void script(const QString& folder, const QString& name, const QString& help, const QString& body) {
+  const QString path = folder + "/.project/" + name + ".sh";
+  writeFile(path, ("#!/usr/bin/env bash\n# projects:help " + help + "\n" + body).toUtf8());
+}
+
+// A projects directory with a few projects, one of them with its own commands, and a
+// Mercurial "server" with repositories.
+void makeWorld(const QString& root) {
+  const QString web = root + "/projects/velmora-web";
+  QDir().mkpath(web + "/.project");
+  script(web, "build", "Compiles the site",
+         "echo 'Resolving dependencies…'\necho 'Compiling 42 modules'\n"
+         "echo 'warning: src/legacy.ts uses a deprecated API' >&2\necho 'Build finished in 3.2 s'\n");
+  script(web, "test", "Runs the unit tests", "echo 'Running 128 tests'\necho '128 passed, 0 failed'\n");
+  script(web, "package", "Builds the release archive", "echo packaged\n");
+  script(web, "deploy", "Uploads the release", "echo deployed\n");
+  script(web, "lint", "Checks the code style", "echo clean\n");
+  script(web, "run", "Starts the development server", "echo serving\n");
+  for (const char* name : {"api-server/.project", "design-system", "notes", "mobile-app/.project"})
+    QDir().mkpath(root + "/projects/" + name);
+  for (const char* repo : {"api-server", "infra", "mobile-app", "website", "velmora-web"})
+    QDir().mkpath(root + "/servers/hg.local/repos/" + repo);
+  QDir().mkpath(root + "/home-setup");
+  QDir().mkpath(root + "/home/.projects");
+  writeFile(root + "/home/.projects/projects.yml",
+            ("dir: " + root + "/projects\nhg_host: hg.local\nhg_root: repos\nactive: velmora-web\n").toUtf8());
+}
+
+template <typename T, typename Match>
+T* find(QWidget* root, Match match) {
+  for (T* candidate : root->findChildren<T*>())
+    if (!candidate->isHidden() && match(candidate)) return candidate;
+  return nullptr;
+}
+
+void click(QWidget* target) {
+  if (target) QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
+
+bool save(const QPixmap& shot, const QString& path) {
+  const bool ok = !shot.isNull() && shot.save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
+void shoot(const QString& root, const QString& form, const QString& out) {
+  qputenv("VELMORA_THEME", form.toUtf8());
+
+  qputenv("HOME", (root + "/home-setup").toUtf8());
+  {
+    host::MainAppWindow window;
+    window.show();
+    check(QTest::qWaitForWindowExposed(&window), "the setup window did not show");
+    settle();
+    check(save(window.grab(), out + "/" + form + "-setup.png"), "setup screenshot");
+  }
+
+  qputenv("HOME", (root + "/home").toUtf8());
+  host::MainAppWindow window;
+  window.show();
+  check(QTest::qWaitForWindowExposed(&window), "the home window did not show");
+  settle();
+  auto chip = [&](const QString& name) {
+    return find<gui::FilterChip>(&window, [&](gui::FilterChip* c) { return c->label() == name; });
+  };
+  check(chip("build") && chip("test"), "the project's commands are missing");
+  click(chip("build"));
+  click(chip("test"));
+  click(find<QPushButton>(&window, [](QPushButton* b) { return b->text().startsWith("Run Selected"); }));
+  auto* console = window.findChild<gui::TerminalConsole*>();
+  // The header is the row with the arrow; a press there opens the console.
+  QTest::mouseClick(console->findChild<gui::IconView*>()->parentWidget(), Qt::LeftButton, {}, QPoint(200, 16));
+  check(console->isExpanded(), "the console did not open");
+  QAbstractItemModel* lines = console->findChild<QAbstractItemView*>()->model();
+  check(runUntil([&] {
+          const int n = lines->rowCount();
+          return n > 0 && lines->index(n - 1, 0).data().toString().startsWith("Process exited");
+        }),
+        "the run did not end");
+  // Two chips selected again, so that their badges show.
+  click(chip("package"));
+  click(chip("build"));
+  runUntil([&] { return console->height() == gui::TerminalConsole::kOpenHeight; });
+  settle();
+  check(save(window.grab(), out + "/" + form + "-home.png"), "home screenshot");
+
+  click(find<gui::ListTile>(&window, [](gui::ListTile* t) { return t->title() == "Clone Project"; }));
+  check(runUntil([] { return QApplication::activeModalWidget() != nullptr; }, 10000), "no clone dialog");
+  settle();
+  const QRect frame = window.frameGeometry();
+  check(save(window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
+             out + "/" + form + "-clone.png"),
+        "clone screenshot");
+  if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  settle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gui_screenshots OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+  QTemporaryDir root;
+  makeWorld(root.path());
+  qputenv("PATH", VELMORA_TEST_SUPPORT_DIR ":" + qgetenv("PATH"));
+  qputenv("SSH_SHIM_ROOT", (root.path() + "/servers").toUtf8());
+  qputenv("PROJECTS_CLI", VELMORA_PROJECTS_BIN);
+  for (const QString form : {"light", "dark"}) shoot(root.path(), form, out);
+  return failures == 0 ? 0 : 1;
+}
