@@ -116,35 +116,35 @@ void pump(Pipe* in, const std::string* input, Pipe* out, std::string* out_text, 
 }  // namespace
 #endif
 
-ProcessResult run_process(const ProcessSpec& spec) {
-  if (spec.argv.empty()) throw std::invalid_argument("empty argument vector");
+ProcessResult run_process(const ProcessSpec& request) {
+  if (request.argv.empty()) throw std::invalid_argument("empty argument vector");
   ProcessResult result;
 #ifndef _WIN32
   Pipe in, out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (spec.stdin_data) {
+  if (request.stdin_data) {
     in.open();
     posix_spawn_file_actions_adddup2(&actions, in.fd[0], STDIN_FILENO);
   }
-  if (spec.capture_stdout) {
+  if (request.capture_stdout) {
     out.open();
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], STDOUT_FILENO);
   }
-  if (spec.capture_stderr) {
+  if (request.capture_stderr) {
     err.open();
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], STDERR_FILENO);
   }
-  if (spec.cwd) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd->c_str());
+  if (request.cwd) posix_spawn_file_actions_addchdir_np(&actions, request.cwd->c_str());
 
   std::vector<char*> argv;
-  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   std::vector<std::string> env_strings;
   std::vector<char*> envp;
-  if (spec.env) {
-    for (const auto& [k, v] : *spec.env) env_strings.push_back(k + "=" + v);
+  if (request.env) {
+    for (const auto& [k, v] : *request.env) env_strings.push_back(k + "=" + v);
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
   }
@@ -152,25 +152,25 @@ ProcessResult run_process(const ProcessSpec& spec) {
   // A name that holds a '/' is the program itself, and its start tells a missing file
   // (ENOENT) from one that may not run (EACCES, ENOEXEC). Any other name is looked up on
   // the PATH the child will have, the way a shell would.
-  std::filesystem::path program = spec.argv[0];
-  if (spec.argv[0].find('/') == std::string::npos) {
+  std::filesystem::path program = request.argv[0];
+  if (request.argv[0].find('/') == std::string::npos) {
     const char* search_path = nullptr;
-    if (spec.env) {
-      auto it = spec.env->find("PATH");
-      search_path = it != spec.env->end() ? it->second.c_str() : "";
+    if (request.env) {
+      auto it = request.env->find("PATH");
+      search_path = it != request.env->end() ? it->second.c_str() : "";
     }
-    auto found = find_program(spec.argv[0], search_path);
+    auto found = find_program(request.argv[0], search_path);
     if (!found) {
       posix_spawn_file_actions_destroy(&actions);
-      throw SpawnError(spec.argv[0], ENOENT);
+      throw SpawnError(request.argv[0], ENOENT);
     }
     program = std::move(*found);
   }
 
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), spec.env ? envp.data() : environ);
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), request.env ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw SpawnError(spec.argv[0], rc);
+  if (rc != 0) throw SpawnError(request.argv[0], rc);
 
   in.close_end(0);
   out.close_end(1);
@@ -179,8 +179,8 @@ ProcessResult run_process(const ProcessSpec& spec) {
   struct sigaction ignore {}, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
-  pump(spec.stdin_data ? &in : nullptr, spec.stdin_data ? &*spec.stdin_data : nullptr,
-       spec.capture_stdout ? &out : nullptr, &result.out, spec.capture_stderr ? &err : nullptr, &result.err);
+  pump(request.stdin_data ? &in : nullptr, request.stdin_data ? &*request.stdin_data : nullptr,
+       request.capture_stdout ? &out : nullptr, &result.out, request.capture_stderr ? &err : nullptr, &result.err);
   ::sigaction(SIGPIPE, &previous, nullptr);
 
   int wait_status = 0;

@@ -44,7 +44,7 @@ class SpawnError : public std::runtime_error {
 };
 
 // Starts the program and waits for it. Throws SpawnError when it cannot start.
-ProcessResult run_process(const ProcessSpec& spec);
+ProcessResult run_process(const ProcessSpec& request);
 
 // Translates a wait status into our convention: exit code, or minus the signal number.
 int status_from_wait(int wait_status);

@@ -54,12 +54,12 @@ std::optional<int> run_words(const std::vector<std::string>& words) {
   std::fflush(stdout);
 
 #ifdef _WIN32
-  ProcessSpec spec{.argv = {"cmd", "/C", line}};
+  ProcessSpec request{.argv = {"cmd", "/C", line}};
 #else
   // The system's shell by its fixed path, as system(3) does, whatever PATH holds.
-  ProcessSpec spec{.argv = {"/bin/sh", "-c", line}};
+  ProcessSpec request{.argv = {"/bin/sh", "-c", line}};
 #endif
-  return run_process(spec).status;
+  return run_process(request).status;
 }
 
 }  // namespace
