@@ -12,9 +12,11 @@ is printed on one line.
 import base64
 import http.server
 import os
-import ssl
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import tls_serve  # noqa: E402
 
 cert, key, root, user, password, log_path = sys.argv[1:7]
 
@@ -92,9 +94,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-server.socket = context.wrap_socket(server.socket, server_side=True)
-print(server.server_address[1], flush=True)
-server.serve_forever()
+tls_serve.serve(Handler, cert, key)
