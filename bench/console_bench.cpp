@@ -7,6 +7,7 @@
 //  (b) the longest gap of the event loop meanwhile, seen by a 10 ms timer: how long the
 //      window could not react.
 
+#include "bench/event_loop_bench.h"
 #include "gui/services/process_service.h"
 #include "gui/services/terminal_controller.h"
 #include "gui/widgets/icon_view.h"
@@ -27,26 +28,14 @@
 #include <functional>
 #include <vector>
 
+using bench::baselineMs;
+using bench::kLine;
+using bench::median;
+using bench::runEventLoopUntil;
+
 namespace {
 
-const QString kLine = QStringLiteral("seq 1000000");
 constexpr int kRounds = 7;
-
-void runEventLoopUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-double baselineMs() {
-  QProcess process;
-  QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { process.readAllStandardOutput(); });
-  bool finished = false;
-  QObject::connect(&process, &QProcess::finished, [&] { finished = true; });
-  QElapsedTimer clock;
-  clock.start();
-  process.start(QStringLiteral("bash"), {QStringLiteral("-c"), kLine});
-  runEventLoopUntil([&] { return finished; });
-  return clock.nsecsElapsed() / 1e6;
-}
 
 struct ConsoleRun {
   double ms;
@@ -84,12 +73,6 @@ ConsoleRun consoleRun() {
   const double ms = clock.nsecsElapsed() / 1e6;
   longestGap = std::max(longestGap, sinceTick.elapsed());
   return {ms, longestGap};
-}
-
-template <typename T>
-T median(std::vector<T> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //  (b) the longest gap of the event loop during the run, seen by a 10 ms timer;
 //  (c) the bytes of heap per line the controller holds beyond the lines' text in UTF-8.
 
+#include "bench/event_loop_bench.h"
 #include "gui/services/process_service.h"
 #include "gui/services/terminal_controller.h"
 
@@ -21,31 +22,19 @@
 #include <malloc.h>
 #include <vector>
 
+using bench::baselineMs;
+using bench::kLine;
+using bench::median;
+using bench::runEventLoopUntil;
+
 namespace {
 
-const QString kLine = QStringLiteral("seq 1000000");
 constexpr int kRounds = 5;
-
-void runEventLoopUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // Gets rid of objects whose deletion was deferred (the finished QProcess among them).
 void settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
-}
-
-double baselineMs() {
-  QProcess process;
-  QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { process.readAllStandardOutput(); });
-  QElapsedTimer clock;
-  clock.start();
-  process.start(QStringLiteral("bash"), {QStringLiteral("-c"), kLine});
-  bool finished = false;
-  QObject::connect(&process, &QProcess::finished, [&] { finished = true; });
-  runEventLoopUntil([&] { return finished; });
-  return clock.nsecsElapsed() / 1e6;
 }
 
 struct CapturedRun {
@@ -82,12 +71,6 @@ CapturedRun capturedRun() {
   for (const auto& line : terminal->lines()) textBytes += line.text.toUtf8().size();
   const double held = double(mallinfo2().uordblks) - double(heapBefore) - double(textBytes);
   return {ms, longestGap, held / double(terminal->lineCount()), terminal->lineCount()};
-}
-
-template <typename T>
-T median(std::vector<T> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
