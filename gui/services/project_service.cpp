@@ -40,36 +40,56 @@ Command projectCommand(const QString& name, const QString& description, const QS
 }
 
 // The rows under the tool's "Project commands:" and "Additional project commands:" headers,
-// and under a "Commands:" marker as other tools print it, in the order they appear. A block
-// ends at its first blank line after a row; a row's first word is the command's name and
-// the rest its description, and a row of one word is skipped.
+// and under the first "Commands:" marker as other tools print it, in the order they appear.
+// A block ends at its first blank line after a row; a row's first word is the command's name
+// and the rest its description, and a row of one word is skipped. A second marker ends the
+// marker's block, the text before it on its line being the block's last row; nothing after
+// it is read as a row until one of the tool's own headers.
 QList<Command> parseHelp(const QString& output, const QString& prefix) {
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  static const QLatin1String marker("Commands:");
+  enum class Block { none, group, marker };
   QList<Command> commands;
-  bool inBlock = false;
+  Block block = Block::none;
   bool blockHasRows = false;
+  int markers = 0;
+  auto addRow = [&](const QString& line) {
+    blockHasRows = true;
+    const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+    if (words.size() >= 2) commands.append(projectCommand(words.front(), words.mid(1).join(u' '), prefix));
+  };
   for (const QString& rawLine : output.split(u'\n')) {
     QString line = rawLine.trimmed();
     if (line == u"Project commands:" || line == u"Additional project commands:") {
-      inBlock = true;
+      block = Block::group;
       blockHasRows = false;
       continue;
     }
-    if (qsizetype marker = rawLine.indexOf(QLatin1String("Commands:")); marker >= 0) {
-      // Text after the marker on its own line is the block's first row.
-      inBlock = true;
+    if (qsizetype at = rawLine.indexOf(marker); at >= 0) {
+      if (++markers > 1) {
+        const QString before = rawLine.left(at).trimmed();
+        if (block == Block::marker && !before.isEmpty()) addRow(before);
+        block = Block::none;
+        continue;
+      }
+      // Text after the first marker on its own line is the block's first row.
+      block = Block::marker;
       blockHasRows = false;
-      line = rawLine.mid(marker + 9).trimmed();
+      line = rawLine.mid(at + marker.size());
+      if (qsizetype next = line.indexOf(marker); next >= 0) {
+        ++markers;
+        if (const QString row = line.left(next).trimmed(); !row.isEmpty()) addRow(row);
+        block = Block::none;
+        continue;
+      }
+      line = line.trimmed();
     }
-    if (!inBlock) continue;
+    if (block == Block::none) continue;
     if (line.isEmpty()) {
-      inBlock = !blockHasRows;
+      if (blockHasRows) block = Block::none;
       continue;
     }
-    blockHasRows = true;
-    const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
-    if (words.size() < 2) continue;
-    commands.append(projectCommand(words.front(), words.mid(1).join(u' '), prefix));
+    addRow(line);
   }
   return commands;
 }
