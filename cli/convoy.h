@@ -14,7 +14,7 @@
 namespace cli {
 
 // What every machine runs for `push`.
-inline constexpr std::string_view PUSH_REMOTE_COMMAND = "git pull && project reinstall";
+inline constexpr std::string_view PUSH_REMOTE_COMMAND = "git pull && projects reinstall";
 
 // The argument vector that starts convoy: CONVOY_BIN, else CONVOY_CLI, as one program path
 // (never split into words); else the checkout ../convoy/convoy beside `cwd`, then

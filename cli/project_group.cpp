@@ -101,7 +101,7 @@ ProjectGroup::ProjectGroup(std::string prog, fs::path cwd) : app_("", std::move(
 
   auto machines = std::make_shared<std::vector<std::string>>();
   add_builtin(app_, "push",
-              "Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && project reinstall')",
+              "Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && projects reinstall')",
               [machines] { return run_push(*machines); })
       ->add_option("machines", *machines);
 }

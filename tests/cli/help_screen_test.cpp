@@ -33,7 +33,7 @@ const std::string kToolCommands =
     "CLI commands:\n"
     "  gui                    Launches the GUI\n"
     "  list                   Lists projects in the configured directory (same view as the GUI)\n"
-    "  push                   Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && project reinstall')\n"
+    "  push                   Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && projects reinstall')\n"
     "  repos                  QEL Repos commands\n"
     "\n";
 
@@ -84,7 +84,7 @@ TEST(HelpScreen, SortsTheProjectsCommandsIntoTheirGroups) {
                        "\n"
                        "CLI commands:\n"
                        "  list                   Lists projects in the configured directory (same view as the GUI)\n"
-                       "  push                   Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && project reinstall')\n"
+                       "  push                   Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && projects reinstall')\n"
                        "  repos                  QEL Repos commands\n"
                        "\n"
                        "Default commands (missing .project/<command>):\n"

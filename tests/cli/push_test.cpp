@@ -15,7 +15,7 @@ using Args = std::vector<std::string>;
 
 namespace {
 
-constexpr const char* kRemote = "git pull && project reinstall";
+constexpr const char* kRemote = "git pull && projects reinstall";
 
 // A project run by a copy of the tool of its own, so that no convoy checkout next to the
 // real build tree takes part.
