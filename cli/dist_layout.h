@@ -12,6 +12,8 @@ inline constexpr const char* GUI_APP_BUNDLE = "dist/gui/velmora_projects.app";
 
 // The tool's own built program.
 inline constexpr const char* BUILT_TOOL = "dist/velmora-projects";
+// convoy, which `push` hands its runs to; the Debian package installs it beside the tool.
+inline constexpr const char* BUILT_CONVOY = "dist/convoy";
 
 inline constexpr const char* DEB_INSTALLER = "dist/velmora-projects_1.0.0.deb";
 inline constexpr const char* PKG_INSTALLER = "dist/velmora-projects_1.0.0.pkg";

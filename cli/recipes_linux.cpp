@@ -30,7 +30,7 @@ int _install_linux() {
 }
 
 int _package_linux() {
-  if (!_inputs_present({BUILT_TOOL, "projects.ico", "projects.png", "projects.desktop", "build/debian/post-install.sh"}))
+  if (!_inputs_present({BUILT_TOOL, BUILT_CONVOY, "projects.ico", "projects.png", "projects.desktop", "build/debian/post-install.sh"}))
     return 1;
 
   // Trailing slashes: these are folders even where a name holds a dot.
@@ -40,6 +40,8 @@ int _package_linux() {
 
   _copy_file(BUILT_TOOL, "dist/usr/bin/velmora-projects");
   qel::shell("chmod a+x dist/usr/bin/velmora-projects");
+  _copy_file(BUILT_CONVOY, "dist/usr/bin/convoy");
+  qel::shell("chmod a+x dist/usr/bin/convoy");
   _copy_file("projects.ico", "dist/usr/share/icons/velmora-projects.ico");
   _copy_file("projects.png", "dist/usr/share/icons/velmora-projects.png");
   _copy_file("projects.desktop", "dist/usr/share/applications/velmora-projects.desktop");

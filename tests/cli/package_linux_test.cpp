@@ -68,7 +68,7 @@ class LinuxPackage : public testing::Test {
   LinuxPackage() {
     for (const char* input : {"projects.png", "projects.ico", "projects.desktop", "build/debian/post-install.sh"})
       project.file(input, cli_test::read_file(fs::path(VELMORA_SOURCE_DIR) / input));
-    project.file("dist/velmora-projects", "#!/bin/sh\necho tool\n");
+    project.file("dist/velmora-projects", "#!/bin/sh\necho tool\n").file("dist/convoy", "#!/bin/sh\necho convoy\n");
     project.recorder("fpm-args").program("fpm", kFpmStandIn);
   }
 
@@ -104,7 +104,8 @@ TEST_F(LinuxPackage, BuildsTheDebianPackageOfToolAndGui) {
   EXPECT_EQ(fs::read_symlink(project.project() / "dist/usr/lib/velmora-projects/libApp.so.1"), "libApp.so");
 
   auto contents = members(deb());
-  for (const char* program : {"./usr/bin/velmora-projects", "./usr/lib/velmora-projects/velmora_projects"}) {
+  for (const char* program :
+       {"./usr/bin/velmora-projects", "./usr/bin/convoy", "./usr/lib/velmora-projects/velmora_projects"}) {
     ASSERT_TRUE(contents.count(program)) << program;
     EXPECT_EQ(contents[program].substr(0, 4), "-rwx") << program;
   }
@@ -153,7 +154,7 @@ TEST_P(LinuxPackageInput, MissingInputChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, LinuxPackageInput,
-                         testing::Values("dist/velmora-projects", "projects.ico", "projects.png", "projects.desktop",
+                         testing::Values("dist/velmora-projects", "dist/convoy", "projects.ico", "projects.png", "projects.desktop",
                                          "build/debian/post-install.sh"));
 
 }  // namespace

@@ -42,8 +42,9 @@ class LocalHttpServer {
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
-  // A port on which nothing listens: connections to it are refused.
-  static std::string closed_url() {
+  // A port on 127.0.0.1 on which nothing listens: connections to it are refused, and a
+  // server of the test's own may take it.
+  static int closed_port() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -52,8 +53,9 @@ class LocalHttpServer {
     ::bind(s, reinterpret_cast<sockaddr*>(&address), length);
     ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(s);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    return ntohs(address.sin_port);
   }
+  static std::string closed_url() { return "http://127.0.0.1:" + std::to_string(closed_port()) + "/"; }
 
  private:
   void serve() {
