@@ -61,13 +61,13 @@ class ConvoyOverSsh : public Convoy {
   LocalSshd sshd;
 };
 
-// Quotes, `$`, `;`, `&&`, a redirection and Ansible's own template markers all reach the
-// machine's shell untouched: each machine prints what /bin/sh prints here for the same line
-// in the same folder.
+// Quotes, `$`, `;`, `&&`, a redirection, text beyond ASCII and Ansible's own template markers
+// all reach the machine's shell untouched: each machine prints what /bin/sh prints here for
+// the same line in the same folder.
 TEST_F(ConvoyOverSsh, RunsTheCommandAsGivenInProjectDirOrTheLoginFolder) {
   machines("    m1: {project_dir: " + folder("p1") + "}\n    m2: {}\n");
   const std::string command =
-      R"(printf '<%s>' "a  b" '$HOME' "$HOME" {{ x }} '{% raw %}' \"; echo; pwd && echo "ok;" ; echo err >&2)";
+      R"(printf '<%s>' "a  b" '$HOME' 'é ✓ 🙂' "$HOME" {{ x }} '{% raw %}' \"; echo; pwd && echo "ok;" ; echo err >&2)";
   auto here = [&](const fs::path& cwd) {
     qel::Environment env{{"PATH", "/usr/bin:/bin"}, {"HOME", f.home().string()}};
     return qel::run_process({.argv = {"/bin/sh", "-c", command}, .cwd = cwd, .env = env, .capture_stdout = true}).out;
@@ -167,6 +167,15 @@ TEST_F(Convoy, WithoutAnsibleSaysHowToInstallIt) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error: 'ansible' not found; install Ansible with: sudo apt-get install ansible-core\n");
+}
+
+// Ansible explains what it could not parse; convoy adds which file and stops.
+TEST_F(Convoy, BrokenInventory) {
+  cli_test::write_file(f.root() / "hosts.yml", "all:\n  hosts:\n    m1: [\n");
+  auto r = f.args({"exec", "true"}).run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.ends_with("\nError: cannot read the inventory " + (f.root() / "hosts.yml").string() + "\n")) << r.err;
 }
 
 TEST_F(Convoy, WithoutInventory) {
