@@ -1,15 +1,19 @@
 #include "gui/services/process_service.h"
 
+#include "gui/services/process_group.h"
 #include "qel/shell/shell_words.h"
 #include "qel/shell/terminal.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QPromise>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QtDebug>
 
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace gui {
 namespace {
@@ -36,6 +40,12 @@ void streamInto(QProcess* process, QProcess::ProcessChannel channel,
   });
 }
 
+// The line that says why a run could not start.
+QString startFailure(const QString& folder, const QString& reason) {
+  if (!QFileInfo(folder).isDir()) return QStringLiteral("Cannot run in %1: no such folder").arg(folder);
+  return QStringLiteral("Cannot start bash in %1: %2").arg(folder, reason);
+}
+
 }  // namespace
 
 QFuture<int> ProcessService::runCaptured(const QString& line, const QString& folder,
@@ -44,30 +54,62 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
 
   auto promise = std::make_shared<QPromise<int>>();
   promise->start();
+  auto complete = [promise](int code) {
+    promise->addResult(code);
+    promise->finish();
+  };
   // The process lives until it has ended or failed to start; the connections hold the
   // terminal and the promise until then.
   auto* process = new QProcess;
   process->setProgram(QStringLiteral("bash"));
   process->setArguments({QStringLiteral("-c"), line});
   process->setWorkingDirectory(folder);
+  startAsGroup(*process);
   streamInto(process, QProcess::StandardOutput, terminal);
   streamInto(process, QProcess::StandardError, terminal);
 
+  // The group's id outlives the shell that heads it: a stop still reaches what it left.
+  struct Stop {
+    qint64 group = 0;
+    bool requested = false;
+  };
+  auto stop = std::make_shared<Stop>();
+  auto beginStop = [process, stop] {
+    signalGroup(stop->group, StopStep::interrupt);
+    // Tied to the process: a run that has ended by then is not signalled again.
+    QTimer::singleShot(kStopTerminateAfter, process, [stop] { signalGroup(stop->group, StopStep::terminate); });
+    QTimer::singleShot(kStopKillAfter, process, [stop] { signalGroup(stop->group, StopStep::kill); });
+  };
+  QObject::connect(process, &QProcess::started, process, [process, stop, beginStop] {
+    stop->group = process->processId();
+    if (stop->requested) beginStop();
+  });
+  QObject::connect(terminal.get(), &TerminalController::stopRequested, process, [stop, beginStop] {
+    if (std::exchange(stop->requested, true)) return;
+    if (stop->group != 0) beginStop();
+  });
+
   QObject::connect(process, &QProcess::finished, process,
-                   [process, terminal, promise](int exitCode, QProcess::ExitStatus status) {
+                   [process, terminal, stop, complete](int exitCode, QProcess::ExitStatus status) {
                      const int code = status == QProcess::CrashExit ? -exitCode : exitCode;
+                     if (stop->requested) {
+                       // The shell is gone; whatever it started and left behind goes with it.
+                       signalGroup(stop->group, StopStep::kill);
+                       terminal->markStopped();
+                     }
                      terminal->markDone(code);
-                     promise->addResult(code);
-                     promise->finish();
+                     complete(code);
                      process->deleteLater();
                    });
-  QObject::connect(process, &QProcess::errorOccurred, process, [process, promise](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    qWarning().noquote() << "Cannot start bash in" << process->workingDirectory() << ":" << process->errorString();
-    promise->setException(std::make_exception_ptr(std::runtime_error(process->errorString().toStdString())));
-    promise->finish();
-    process->deleteLater();
-  });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, terminal, folder, complete](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;
+                     // As a shell reports a command it cannot run: the reason, then status 127.
+                     terminal->addError(startFailure(folder, process->errorString()));
+                     terminal->markDone(kCannotStart);
+                     complete(kCannotStart);
+                     process->deleteLater();
+                   });
   process->start();
   return promise->future();
 }

@@ -8,17 +8,30 @@
 #include <QFuture>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace gui {
 
 class ProcessService {
  public:
+  // The exit code of a run whose shell cannot start, as a shell gives for a command it
+  // cannot find.
+  static constexpr int kCannotStart = 127;
+  // After a stop is asked for, how long a run has before it is told to end, and before
+  // what is left of it is ended outright.
+  static constexpr std::chrono::milliseconds kStopTerminateAfter{2000};
+  static constexpr std::chrono::milliseconds kStopKillAfter{5000};
+
   // Runs `bash -c line` in `folder`, echoing the line first and streaming both output
   // streams into `terminal` as they arrive; the run keeps `terminal` alive until it ends.
   // The future gives the exit code (minus the signal number for a signal-ended run). When
-  // bash cannot start (a missing folder), the future fails with that error, the start error
-  // goes to standard error, and the terminal keeps its "$ " line and its running flag.
+  // bash cannot start (a missing folder), the terminal shows the reason as an error line and
+  // the exit line for kCannotStart, which is also the future's result.
+  //
+  // `stop` of the terminal stops the run with everything it started: an interrupt at once, a
+  // request to end after kStopTerminateAfter, the end after kStopKillAfter. When the shell
+  // has ended, what it left behind is ended with it, and "Stopped" comes before the exit line.
   static QFuture<int> runCaptured(const QString& line, const QString& folder,
                                   std::shared_ptr<TerminalController> terminal);
 

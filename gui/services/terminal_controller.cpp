@@ -64,6 +64,14 @@ QList<TerminalLine> TerminalController::lines() const {
   return all;
 }
 
+void TerminalController::visitLines(qsizetype first,
+                                    const std::function<bool(qsizetype, const QString&)>& visit) const {
+  if (first < 0 || first >= _lineCount) return;
+  qsizetype pos = recordOf(first);
+  for (qsizetype i = first; i < _lineCount; ++i)
+    if (!visit(i, readRecord(pos))) return;
+}
+
 void TerminalController::addCommand(const QString& text) {
   append(QString(QStringLiteral("$ ") + text).toUtf8(), TerminalLineType::command, Split::no);
   _running = true;
@@ -84,6 +92,13 @@ void TerminalController::markDone(int code) {
   _running = false;
   append(QStringLiteral("Process exited with code %1").arg(code).toUtf8(),
          code == 0 ? TerminalLineType::info : TerminalLineType::stderr, Split::no);
+  emit changed();
+}
+
+void TerminalController::stop() { emit stopRequested(); }
+
+void TerminalController::markStopped() {
+  append(QByteArrayView("Stopped"), TerminalLineType::info, Split::no);
   emit changed();
 }
 

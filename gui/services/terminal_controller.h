@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace gui {
 
 class TerminalController : public QObject {
@@ -27,6 +29,9 @@ class TerminalController : public QObject {
   TerminalLine line(qsizetype index) const { return {textAt(index), typeAt(index)}; }
   // All lines as records (a copy).
   QList<TerminalLine> lines() const;
+  // Calls `visit` with the index and text of lines first, first + 1, … up to lineCount(),
+  // reading the store once from end to end, until `visit` answers false.
+  void visitLines(qsizetype first, const std::function<bool(qsizetype, const QString&)>& visit) const;
 
   // True from addCommand to the next markDone.
   bool isRunning() const { return _running; }
@@ -41,8 +46,14 @@ class TerminalController : public QObject {
   // Removes all lines; the running flag stays as it is.
   void clear();
 
+  // Asks the runs writing into this terminal to stop (stopRequested); changes nothing itself.
+  void stop();
+  // Appends "Stopped", the line that comes before the exit line of a run that was stopped.
+  void markStopped();
+
  signals:
   void changed();
+  void stopRequested();
 
  private:
   // A run may print millions of lines, so the store holds little beyond their text: all

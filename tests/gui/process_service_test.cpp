@@ -114,14 +114,66 @@ TEST_F(RunCapturedTest, ClearDuringARunKeepsItRunningAndTheRestStartsTheNewList)
   EXPECT_EQ(terminal_->lines(), (QList<TerminalLine>{{"after", T::stdout}, {"Process exited with code 0", T::info}}));
 }
 
-TEST_F(RunCapturedTest, AFolderThatIsGoneLeavesTheEchoAndReportsTheStartError) {
-  CapturedWarnings warnings;
-  auto future = await(ProcessService::runCaptured("true", dir_.path() + "/gone", terminal_));
-  EXPECT_THROW(future.result(), std::exception);
-  EXPECT_EQ(terminal_->lines(), (QList<TerminalLine>{{"$ true", T::command}}));
-  EXPECT_TRUE(terminal_->isRunning());
-  ASSERT_EQ(warnings.messages().size(), 1);
-  EXPECT_TRUE(warnings.messages().front().contains(dir_.path() + "/gone"));
+TEST_F(RunCapturedTest, AFolderThatIsGoneShowsTheReasonAndEndsWith127) {
+  const QString gone = dir_.path() + "/gone";
+  EXPECT_EQ(await(ProcessService::runCaptured("true", gone, terminal_)).result(), 127);
+  EXPECT_EQ(terminal_->lines(), (QList<TerminalLine>{{"$ true", T::command},
+                                                     {"Cannot run in " + gone + ": no such folder", T::stderr},
+                                                     {"Process exited with code 127", T::stderr}}));
+  EXPECT_FALSE(terminal_->isRunning());
+}
+
+// Whether the process is gone: a zombie that nobody has reaped yet counts as gone.
+bool gone(qint64 pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray fields = stat.readAll();
+  return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn) {
+  // Each line records the processes it starts in "pids" and prints "ready" once they run.
+  struct Case {
+    const char* label;
+    QString line;
+    int code;
+    QStringList output;  // before "Stopped"
+  };
+  const QString child = "echo $! >> pids; ";
+  const Case cases[] = {
+      {"a script that cleans up on an interrupt",
+       "trap 'echo cleaning up; exit 130' INT; sleep 100 & " + child + "echo ready; wait", 130,
+       {"ready", "cleaning up"}},
+      {"a chain, which ends at its running command", "echo ready; sleep 100 && echo never", -2, {"ready"}},
+      {"a script that ignores interrupts, ended by the request to end",
+       "trap '' INT; sleep 100 & " + child + "echo ready; wait", -15, {"ready"}},
+      {"a script that ignores interrupts and requests, ended outright",
+       "trap '' INT TERM; (trap '' INT TERM; sleep 100) & " + child + "echo ready; wait", -9, {"ready"}},
+      {"a script that leaves a child behind that ignores everything it can",
+       "(trap '' INT TERM; sleep 100) & " + child + "trap 'exit 3' INT; echo ready; sleep 100", 3, {"ready"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    terminal_->clear();
+    QFile::remove(dir_.path() + "/pids");
+    auto done = ProcessService::runCaptured(c.line, dir_.path(), terminal_);
+    ASSERT_TRUE(test::runUntil([&] { return terminal_->lineCount() > 1; }));
+    terminal_->stop();
+    terminal_->stop();  // a second press changes nothing
+    EXPECT_EQ(await(done).result(), c.code);
+    QList<TerminalLine> expected{{"$ " + c.line, T::command}};
+    for (const QString& text : c.output) expected.append({text, T::stdout});
+    expected.append({{"Stopped", T::info}, {QString("Process exited with code %1").arg(c.code), T::stderr}});
+    EXPECT_EQ(terminal_->lines(), expected);
+    EXPECT_FALSE(terminal_->isRunning());
+    if (QFile::exists(dir_.path() + "/pids")) {
+      for (const QByteArray& pid : test::readFile(dir_.path() + "/pids").trimmed().split('\n'))
+        EXPECT_TRUE(test::runUntil([&] { return gone(pid.toLongLong()); }, 5000)) << "process " << pid.data() << " survived";
+    }
+  }
+  terminal_->clear();
+  EXPECT_EQ(run("echo again"), 0);
+  EXPECT_EQ(terminal_->line(1).text, "again");
 }
 
 TEST(RunSyncTest, GivesTrimmedStandardOutputWhateverTheStatus) {

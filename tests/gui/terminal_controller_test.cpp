@@ -102,6 +102,31 @@ TEST_F(TerminalControllerTest, EveryLineOfALongMixedRunReadsBackExactly) {
   ASSERT_EQ(terminal_.lineCount(), expected.size());
   for (qsizetype i = 0; i < expected.size(); ++i) EXPECT_EQ(terminal_.line(i), expected[i]) << i;
   EXPECT_EQ(terminal_.lines(), expected);
+
+  // Read in one pass from any line (here not on an indexed one), until told to stop.
+  for (qsizetype first : {0, 45, 199}) {
+    qsizetype next = first;
+    terminal_.visitLines(first, [&](qsizetype index, const QString& text) {
+      EXPECT_EQ(index, next);
+      EXPECT_EQ(text, expected[++next - 1].text);
+      return index < first + 40;
+    });
+    EXPECT_EQ(next, std::min<qsizetype>(first + 41, expected.size()));
+  }
+}
+
+TEST_F(TerminalControllerTest, StopIsOnlyARequestAndStoppedIsAnInfoLine) {
+  int requests = 0;
+  QObject::connect(&terminal_, &TerminalController::stopRequested, [&] { ++requests; });
+  terminal_.addCommand("serve");
+  notifications_ = 0;
+  terminal_.stop();
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(notifications_, 0);
+  EXPECT_TRUE(terminal_.isRunning());
+  terminal_.markStopped();
+  EXPECT_EQ(notifications_, 1);
+  EXPECT_EQ(terminal_.line(1), (TerminalLine{"Stopped", T::info}));
 }
 
 TEST(TerminalLineTypeTest, TextFormNamesTheValue) {
