@@ -120,6 +120,15 @@ void paintGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor&
       strokeOnly();
       painter.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19, 7.5}}));
       break;
+    case Glyph::stop:
+      fillOnly();
+      painter.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+      break;
+    case Glyph::close:
+      strokeOnly();
+      painter.drawLine(QPointF(7, 7), QPointF(17, 17));
+      painter.drawLine(QPointF(17, 7), QPointF(7, 17));
+      break;
   }
   painter.restore();
 }

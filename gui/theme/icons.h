@@ -22,6 +22,8 @@ enum class Glyph {
   arrowDown,
   back,
   check,
+  stop,
+  close,
 };
 
 // Draws `glyph` filling the square `box`.

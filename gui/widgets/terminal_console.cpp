@@ -3,8 +3,10 @@
 #include "gui/widgets/busy_spinner.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/icon_view.h"
+#include "gui/widgets/terminal_find_bar.h"
 #include "gui/widgets/terminal_line_model.h"
 #include "gui/widgets/terminal_line_view.h"
+#include "gui/widgets/terminal_search.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -28,7 +30,7 @@ namespace {
 const QColor kPanel(0x1a, 0x1a, 0x2e);
 const QColor kBorder(0x33, 0x33, 0x55);
 const QColor kHeaderGrey(0x9e, 0x9e, 0x9e);
-const QColor kSelection(0x3a, 0x3a, 0x66);
+const QColor kStopRed(0xff, 0x8a, 0x80);
 const QColor kSpinnerGreen(0x00, 0xe6, 0x76);
 const QColor kScrollHandle(0x44, 0x44, 0x6a);
 const QColor kScrollHandleActive(0x5a, 0x5a, 0x88);
@@ -43,13 +45,12 @@ QFont monospace() {
 // Line height 1.4 of the 12-pixel font.
 constexpr int kRowHeight = 17;
 
-// Draws one row: its text in its colour, on the selection colour when selected.
+// Draws one row's text in its colour, over the marks of selection and matches.
 class LineDelegate : public QAbstractItemDelegate {
  public:
   explicit LineDelegate(QObject* parent) : QAbstractItemDelegate(parent), _font(monospace()) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, kSelection);
     painter->setFont(_font);
     painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
     painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -75,6 +76,35 @@ QLabel* headerLabel(const QString& text, int pixelSize, QFont::Weight weight, QW
   return label;
 }
 
+QToolButton* stopButton(QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(QStringLiteral("Stop"));
+  button->setToolTip(QStringLiteral("Stop the command (Ctrl+.)"));
+  button->setIcon(glyphIcon(Glyph::stop, kStopRed, 12));
+  button->setIconSize(QSize(12, 12));
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFixedHeight(22);
+  QFont font = button->font();
+  font.setPixelSize(11);
+  font.setWeight(QFont::Medium);
+  button->setFont(font);
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::ButtonText, kStopRed);
+  button->setPalette(palette);
+  return button;
+}
+
+// An action of `owner` that `shortcut` triggers anywhere in its window.
+QAction* windowShortcut(QWidget* owner, const QKeySequence& shortcut) {
+  auto* action = new QAction(owner);
+  action->setShortcut(shortcut);
+  action->setShortcutContext(Qt::WindowShortcut);
+  owner->addAction(action);
+  return action;
+}
+
 }  // namespace
 
 QColor TerminalConsole::_lineColor(TerminalLineType type) {
@@ -91,12 +121,15 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
     : QWidget(parent),
       _controller(controller),
       _arrow(new IconView(Glyph::arrowUp, 16)),
-      _spinner(new BusySpinner(10, kSpinnerGreen)),
+      _running(new QWidget),
+      _stop(stopButton(nullptr)),
       _count(headerLabel(QString(), 11, QFont::Normal, nullptr)),
       _clear(makeIconButton(Glyph::clear, 14, 24, QStringLiteral("Clear"), nullptr, kHeaderGrey)),
       _header(new QWidget(this)),
       _list(new TerminalLineView(kRowHeight, this)),
       _model(new TerminalLineModel(controller, &TerminalConsole::_lineColor, this)),
+      _search(new TerminalSearch(controller, this)),
+      _findBar(new TerminalFindBar(*_search)),
       _heightAnimation(this, "panelHeight") {
   setFixedHeight(kClosedHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -113,11 +146,22 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
   header->addSpacing(6);
   header->addWidget(headerLabel(QStringLiteral("Terminal"), 12, QFont::Medium, _header));
   header->addSpacing(8);
-  _spinner->setParent(_header);
+  // While a run goes on: the spinner, then Stop.
+  _running->setParent(_header);
+  auto* running = new QHBoxLayout(_running);
+  running->setContentsMargins(0, 0, 0, 0);
+  running->setSpacing(8);
+  _stop->setParent(_running);
+  running->addWidget(new BusySpinner(10, kSpinnerGreen, _running));
+  running->addWidget(_stop);
+  connect(_stop, &QToolButton::clicked, &_controller, &TerminalController::stop);
   _count->setParent(_header);
-  header->addWidget(_spinner);
+  header->addWidget(_running);
   header->addWidget(_count);
   header->addStretch(1);
+  _findBar->setParent(_header);
+  header->addWidget(_findBar);
+  header->addSpacing(8);
   _clear->setParent(_header);
   QPalette clearPalette = _clear->palette();
   clearPalette.setColor(QPalette::ButtonText, kHeaderGrey);
@@ -125,9 +169,10 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
   header->addWidget(_clear);
   connect(_clear, &QToolButton::clicked, this, [this] { _controller.clear(); });
 
-  _list->setModel(_model);
+  _list->setLineModel(_model);
+  _list->setSearch(_search);
+  _list->setFont(monospace());
   _list->setItemDelegate(new LineDelegate(_list));
-  _list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   _list->setFrameShape(QFrame::NoFrame);
   _list->setFocusPolicy(Qt::ClickFocus);
   // The panel shows through the list; its scroll bar is a shade of the panel.
@@ -145,9 +190,24 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
   auto* selectAll = new QAction(tr("Select All"), _list);
   selectAll->setShortcut(QKeySequence::SelectAll);
   selectAll->setShortcutContext(Qt::WidgetShortcut);
-  connect(selectAll, &QAction::triggered, _list, &QAbstractItemView::selectAll);
+  connect(selectAll, &QAction::triggered, _list, &TerminalLineView::selectAllText);
   _list->addActions({copy, selectAll});
   _list->hide();
+
+  connect(windowShortcut(this, QKeySequence(Qt::CTRL | Qt::Key_Period)), &QAction::triggered, this, [this] {
+    if (_controller.isRunning()) _controller.stop();
+  });
+  connect(windowShortcut(this, QKeySequence::Find), &QAction::triggered, this, &TerminalConsole::_openFind);
+  connect(_findBar, &TerminalFindBar::needleChanged, this, [this](const QString& needle) {
+    const QModelIndex top = _list->indexAt(QPoint(0, 0));
+    _search->find(needle, top.isValid() ? _model->placeOf(top.row()).line : 0);
+  });
+  connect(_findBar, &TerminalFindBar::closed, this, &TerminalConsole::_closeFind);
+  connect(_search, &TerminalSearch::changed, _list->viewport(), qOverload<>(&QWidget::update));
+  connect(_search, &TerminalSearch::currentChanged, this, [this] {
+    const TerminalSearch::Match match = _search->match(*_search->current());
+    _list->showPosition({match.line, match.column});
+  });
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 1, 0, 0);
@@ -189,10 +249,27 @@ void TerminalConsole::_onChanged() {
 
 void TerminalConsole::_redraw() {
   _sinceFrame.restart();
-  _model->sync(std::exchange(_cleared, false));
+  const bool cleared = std::exchange(_cleared, false);
+  _model->sync(cleared);
+  if (cleared) _list->clearTextSelection();
+  _search->sync(cleared);
   _updateHeader();
-  if (std::exchange(_scrollWanted, false) && _expanded && _list->isVisible()) _scrollToEnd();
+  if (std::exchange(_scrollWanted, false) && _expanded && _list->isVisible() && !_holdsPosition()) _scrollToEnd();
   else _measureShown();
+}
+
+bool TerminalConsole::_holdsPosition() const {
+  return _list->isSelecting() || (_findBar->isVisible() && _search->current());
+}
+
+void TerminalConsole::_openFind() {
+  if (!_expanded) _toggle();
+  _findBar->open();
+}
+
+void TerminalConsole::_closeFind() {
+  _search->find(QString(), 0);
+  _list->setFocus(Qt::OtherFocusReason);
 }
 
 void TerminalConsole::_measure(int firstRow, int lastRow) {
@@ -229,7 +306,7 @@ void TerminalConsole::_updateHeader() {
   const qsizetype lines = _controller.lineCount();
   const bool running = _controller.isRunning();
   _arrow->setGlyph(_expanded ? Glyph::arrowDown : Glyph::arrowUp);
-  _spinner->setVisible(running);
+  _running->setVisible(running);
   _count->setVisible(!running && !_expanded && lines > 0);
   _count->setText(QStringLiteral("%1 lines").arg(lines));
   _clear->setVisible(lines > 0);
@@ -237,6 +314,8 @@ void TerminalConsole::_updateHeader() {
 
 void TerminalConsole::_toggle() {
   _expanded = !_expanded;
+  // The find bar goes with the list it finds in.
+  if (!_expanded && _findBar->isVisible()) _findBar->dismiss();
   _list->setVisible(_expanded);
   if (_expanded) _fitColumns();
   _heightAnimation.stop();
@@ -249,7 +328,7 @@ void TerminalConsole::_toggle() {
 void TerminalConsole::setPanelHeight(int height) { setFixedHeight(height); }
 
 void TerminalConsole::_fitColumns() {
-  const qreal advance = QFontMetricsF(monospace()).horizontalAdvance(u'M');
+  const qreal advance = _list->charWidth();
   const int width = _list->viewport()->width();
   if (width <= 0) return;
   QScrollBar* bar = _list->verticalScrollBar();
@@ -263,7 +342,7 @@ void TerminalConsole::_fitColumns() {
 }
 
 void TerminalConsole::_copySelection() {
-  const QString text = _model->linesText(_list->selectionModel()->selection());
+  const QString text = _list->selectedText();
   if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 

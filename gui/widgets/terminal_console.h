@@ -6,6 +6,10 @@
 // A run can print far faster than a screen can show, so the console redraws at most once a
 // frame: every notification of the controller is heard, but the rows, the header and the
 // scroll position catch up together on the next frame.
+//
+// While a run goes on, the header offers Stop (also Ctrl+. anywhere in the window). The
+// lines' text can be selected by the character and copied (Ctrl+C, or the context menu),
+// and Ctrl+F opens a find bar in the header.
 
 #include "gui/models/terminal_line.h"
 #include "gui/services/terminal_controller.h"
@@ -21,10 +25,11 @@ class QToolButton;
 
 namespace gui {
 
-class BusySpinner;
 class IconView;
+class TerminalFindBar;
 class TerminalLineModel;
 class TerminalLineView;
+class TerminalSearch;
 
 class TerminalConsole : public QWidget {
   Q_OBJECT
@@ -57,18 +62,26 @@ class TerminalConsole : public QWidget {
   void _measureShown();
   void _measure(int firstRow, int lastRow);
   void _copySelection();
+  void _openFind();
+  void _closeFind();
+  // Whether the list should stay where it is rather than follow new output: while the user
+  // drags a selection, or looks at a match.
+  bool _holdsPosition() const;
   void setPanelHeight(int height);
 
   TerminalController& _controller;
   bool _expanded = false;
 
   IconView* _arrow;
-  BusySpinner* _spinner;
+  QWidget* _running;
+  QToolButton* _stop;
   QLabel* _count;
   QToolButton* _clear;
   QWidget* _header;
   TerminalLineView* _list;
   TerminalLineModel* _model;
+  TerminalSearch* _search;
+  TerminalFindBar* _findBar;
 
   QTimer _frame;
   QElapsedTimer _sinceFrame;

@@ -20,6 +20,18 @@ QString expandTabs(const QString& text) {
   return expanded;
 }
 
+QString sliceColumns(const QString& text, int from, int to) {
+  if (!text.contains(u'\t')) return text.mid(from, std::max(0, to - std::max(from, 0)));
+  QString slice;
+  int column = 0;
+  for (QChar c : text) {
+    if (column >= to) break;
+    if (column >= from) slice += c;
+    column += c == u'\t' ? TerminalLineModel::kTabWidth - column % TerminalLineModel::kTabWidth : 1;
+  }
+  return slice;
+}
+
 TerminalLineModel::TerminalLineModel(const TerminalController& controller,
                                      std::function<QColor(TerminalLineType)> color, QObject* parent)
     : QAbstractListModel(parent), _controller(controller), _color(std::move(color)) {}
@@ -50,8 +62,6 @@ qsizetype TerminalLineModel::firstRowOf(qsizetype line) const {
   const Wrapped& w = *std::prev(after);
   return w.line == line ? w.firstRow : w.firstRow + w.extraRows + (line - w.line);
 }
-
-qsizetype TerminalLineModel::lineOf(int row) const { return locate(row).first; }
 
 QVariant TerminalLineModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= _rows) return {};
@@ -135,16 +145,35 @@ bool TerminalLineModel::setColumns(int columns) {
   return true;
 }
 
-QString TerminalLineModel::linesText(const QItemSelection& selection) const {
-  std::vector<qsizetype> lines;
-  for (const QItemSelectionRange& range : selection) {
-    for (int row = range.top(); row <= range.bottom(); ++row) lines.push_back(lineOf(row));
-  }
-  std::sort(lines.begin(), lines.end());
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  QStringList texts;
-  for (qsizetype line : lines) texts.append(_controller.textAt(line));
-  return texts.join(u'\n');
+QString TerminalLineModel::text(TextPosition from, TextPosition to) const {
+  QString text;
+  if (to < from || from.line >= _lines) return text;
+  _controller.visitLines(from.line, [&](qsizetype line, const QString& original) {
+    if (line > from.line) text += u'\n';
+    text += sliceColumns(original, line == from.line ? from.column : 0, line == to.line ? to.column : INT_MAX);
+    return line < to.line;
+  });
+  return text;
+}
+
+TextPosition TerminalLineModel::placeOf(int row) const {
+  const auto [line, part] = locate(row);
+  return {line, int(part * _columns)};
+}
+
+qsizetype TerminalLineModel::rowOf(TextPosition position) const {
+  const qsizetype first = firstRowOf(position.line);
+  auto width = _widths.find(position.line);
+  if (width == _widths.end() || position.column <= 0) return first;
+  // The end of a line that fills its last row exactly is on that row, not after it.
+  return first + std::min<qsizetype>(position.column / _columns, extraRowsFor(width->second));
+}
+
+QString TerminalLineModel::displayText(qsizetype line) const { return expandTabs(_controller.textAt(line)); }
+
+void TerminalLineModel::measureLine(qsizetype line) {
+  const qsizetype row = firstRowOf(line);
+  if (row < INT_MAX) measure(int(row), int(row));
 }
 
 }  // namespace gui

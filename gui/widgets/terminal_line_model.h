@@ -13,13 +13,21 @@
 
 #include <QAbstractListModel>
 #include <QColor>
-#include <QItemSelection>
 
 #include <functional>
 #include <map>
 #include <vector>
 
 namespace gui {
+
+// A place between two characters of the terminal's text: the line, and the column in it as
+// shown, tabs expanded. It stays with its line however the rows are cut and whatever comes
+// after it.
+struct TextPosition {
+  qsizetype line = 0;
+  int column = 0;
+  auto operator<=>(const TextPosition&) const = default;
+};
 
 class TerminalLineModel : public QAbstractListModel {
   Q_OBJECT
@@ -47,12 +55,20 @@ class TerminalLineModel : public QAbstractListModel {
   // Answers whether the cut changed.
   bool setColumns(int columns);
 
-  // The whole lines that the selected rows belong to, oldest first, each line once, joined
-  // by line feeds: a wrapped line is one entry however many rows it takes.
-  QString linesText(const QItemSelection& selection) const;
+  // The text from `from` to `to` as the lines hold it (tabs as tabs), lines joined by line
+  // feeds: a wrapped line is one line however many rows it takes.
+  QString text(TextPosition from, TextPosition to) const;
 
-  // The line shown in `row`.
-  qsizetype lineOf(int row) const;
+  // Where `row` starts: its line and the column its text begins at.
+  TextPosition placeOf(int row) const;
+  // The row that shows `position`.
+  qsizetype rowOf(TextPosition position) const;
+  // The line as shown, tabs expanded.
+  QString displayText(qsizetype line) const;
+  qsizetype lineCount() const { return _lines; }
+  int columns() const { return _columns; }
+  // Measures `line`, so that its rows are where they will stay.
+  void measureLine(qsizetype line);
 
  private:
   // A measured line that takes more than one row.
@@ -83,5 +99,7 @@ class TerminalLineModel : public QAbstractListModel {
 
 // The line's text with each tab expanded to spaces up to the next tab stop.
 QString expandTabs(const QString& text);
+// The characters of `text` whose shown column (tabs expanded) lies in [from, to).
+QString sliceColumns(const QString& text, int from, int to);
 
 }  // namespace gui

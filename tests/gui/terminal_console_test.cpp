@@ -1,11 +1,14 @@
-// The terminal console: its header in every state, Clear during a run, the colour of each
-// kind of line, scrolling to the end, long lines, and how it keeps up with a burst of
-// changes.
+// The terminal console: its header in every state, Clear and Stop during a run, the colour
+// of each kind of line, scrolling to the end, long lines, selecting and copying text,
+// finding text, and how it keeps up with a burst of changes.
 
+#include "gui/services/process_service.h"
 #include "gui/widgets/busy_spinner.h"
 #include "gui/widgets/icon_view.h"
 #include "gui/widgets/terminal_console.h"
+#include "gui/widgets/terminal_find_bar.h"
 #include "gui/widgets/terminal_line_model.h"
+#include "gui/widgets/terminal_line_view.h"
 #include "screens_test_support.h"
 
 #include <QAction>
@@ -13,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace gui {
@@ -28,7 +32,7 @@ class TerminalConsoleTest : public testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&console_));
   }
 
-  QAbstractItemView* list() { return console_.findChild<QAbstractItemView*>(); }
+  TerminalLineView* list() { return console_.findChild<TerminalLineView*>(); }
   QAbstractItemModel* rows() { return list()->model(); }
   QWidget* spinner() { return console_.findChild<BusySpinner*>(); }
   QLabel* count() {
@@ -39,6 +43,34 @@ class TerminalConsoleTest : public testing::Test {
   }
   bool shown(QWidget* part) { return part && part->isVisibleTo(&console_); }
   QWidget* header() { return console_.findChild<IconView*>()->parentWidget(); }
+  QToolButton* stopButton() {
+    return findOne<QToolButton>(&console_, [](QToolButton* b) { return b->text() == "Stop"; });
+  }
+  TerminalFindBar* findBar() { return console_.findChild<TerminalFindBar*>(); }
+  // The terminal as a run holds it; the fixture owns it.
+  std::shared_ptr<TerminalController> shared() { return {&terminal_, [](TerminalController*) {}}; }
+
+  // The middle of the character cell at `column` of `row` on screen.
+  QPoint at(int row, qreal column) {
+    const qreal width = list()->charWidth();
+    return QPoint(int(column * width), row * 17 + 8);
+  }
+  void drag(QPoint from, QPoint to) {
+    QWidget* area = list()->viewport();
+    QTest::mousePress(area, Qt::LeftButton, {}, from);
+    QTest::mouseMove(area, to);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+  }
+  QString copied() {
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+  }
+  // The colour behind the character at `column` of `row`, just under the row's top edge.
+  QColor behind(int row, qreal column) {
+    const QImage shot = list()->viewport()->grab().toImage();
+    return shot.pixelColor(at(row, column + 0.5).x(), row * 17 + 1);
+  }
 
   // Waits for the frame that catches the view up with the model: its last row shows the
   // model's last line.
@@ -196,12 +228,170 @@ TEST_F(TerminalConsoleTest, ALongLineWrapsOntoRowsButIsCopiedAsOneLine) {
   for (int i = 0; i < lastRow; ++i) joined += row(i);
   EXPECT_EQ(joined, expandTabs(longLine));
 
-  list()->selectionModel()->select(rows()->index(1, 0), QItemSelectionModel::Select);
-  list()->selectionModel()->select(rows()->index(lastRow, 0), QItemSelectionModel::Select);
+  // From inside the first row to the end of the last line, through the tab.
+  drag(at(0, 5), at(lastRow, 5));
   for (QAction* action : list()->actions())
     if (action->text() == "Copy") action->trigger();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), longLine + "\nshort");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), longLine.mid(5) + "\nshort");
 }
+
+TEST_F(TerminalConsoleTest, DraggingSelectsCharactersAcrossLinesAndCopyTakesExactlyThose) {
+  terminal_.addOutput(u"alpha beta\ngamma delta\nepsilon\n");
+  open();
+  caughtUp();
+  drag(at(0, 6), at(2, 3));
+  EXPECT_EQ(copied(), "beta\ngamma delta\neps");
+  // Backwards gives the same text.
+  drag(at(1, 8), at(0, 2));
+  EXPECT_EQ(copied(), "pha beta\ngamma de");
+  // A click without a drag selects nothing, and Copy leaves the clipboard alone.
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at(1, 2));
+  EXPECT_FALSE(list()->hasSelectedText());
+  EXPECT_EQ(copied(), "");
+  // Below the last line is the end of the text.
+  drag(at(2, 4), QPoint(at(2, 0).x(), 150));
+  EXPECT_EQ(copied(), "lon");
+}
+
+TEST_F(TerminalConsoleTest, DoubleClickSelectsAWordAndTripleClickTheLine) {
+  terminal_.addOutput(u"error: /src/app/main.cpp:12:5: expected ';'\n\tindented  words\n");
+  open();
+  caughtUp();
+  struct Case {
+    const char* label;
+    int row;
+    qreal column;
+    QString word;
+  };
+  const Case cases[] = {
+      {"a path with its line and column", 0, 12, "/src/app/main.cpp:12:5"},
+      {"a plain word, its colon left out", 0, 2, "error"},
+      {"after a tab", 1, 9, "indented"},
+      {"the last word", 1, 20, "words"},
+  };
+  QWidget* area = list()->viewport();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    QTest::mouseClick(area, Qt::LeftButton, {}, at(c.row, c.column));
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(c.row, c.column));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at(c.row, c.column));
+    EXPECT_EQ(copied(), c.word);
+  }
+  QTest::mouseClick(area, Qt::LeftButton, {}, at(1, 4));
+  QTest::mouseDClick(area, Qt::LeftButton, {}, at(1, 4));
+  QTest::mouseRelease(area, Qt::LeftButton, {}, at(1, 4));
+  QTest::mouseClick(area, Qt::LeftButton, {}, at(1, 4));
+  EXPECT_EQ(copied(), "\tindented  words") << "the line as it came, with its tab";
+}
+
+TEST_F(TerminalConsoleTest, TheSelectionStaysOnItsTextWhileOutputArrivesAndGoesWithClear) {
+  for (int i = 0; i < 5; ++i) terminal_.addOutput(QString("line %1\n").arg(i));
+  open();
+  caughtUp();
+  drag(at(1, 5), at(2, 6));
+  const QColor selected = behind(1, 5);
+  EXPECT_NE(selected, behind(0, 5)) << "the selection is marked";
+  terminal_.addOutput(u"more\nand more\n");
+  caughtUp();
+  EXPECT_EQ(copied(), "1\nline 2");
+  terminal_.clear();
+  terminal_.addOutput(u"fresh\n");
+  caughtUp();
+  EXPECT_FALSE(list()->hasSelectedText());
+}
+
+TEST_F(TerminalConsoleTest, SelectAllTakesEveryLine) {
+  terminal_.addCommand("x");
+  terminal_.addOutput(u"a\tb\n");
+  terminal_.markDone(0);
+  open();
+  caughtUp();
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at(0, 0));
+  QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(copied(), "$ x\na\tb\nProcess exited with code 0");
+}
+
+TEST_F(TerminalConsoleTest, StopInTheHeaderOrCtrlPeriodStopsTheRunOpenOrClosed) {
+  console_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&console_));
+  QTemporaryDir dir;
+  EXPECT_FALSE(shown(stopButton()));
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Ctrl+." : "the button");
+    if (byKey) open();
+    terminal_.clear();
+    auto done = ProcessService::runCaptured("echo ready; sleep 100", dir.path(), shared());
+    ASSERT_TRUE(runUntil([&] { return terminal_.lineCount() > 1; }));
+    caughtUp();
+    ASSERT_TRUE(shown(stopButton()));
+    EXPECT_TRUE(shown(spinner()));
+    if (byKey) QTest::keyClick(&console_, Qt::Key_Period, Qt::ControlModifier);
+    else click(stopButton());
+    EXPECT_EQ(await(done).result(), -2);
+    caughtUp();
+    EXPECT_FALSE(shown(stopButton()));
+    EXPECT_FALSE(shown(spinner()));
+    const int n = int(terminal_.lineCount());
+    EXPECT_EQ(terminal_.textAt(n - 2), "Stopped");
+    EXPECT_EQ(terminal_.textAt(n - 1), "Process exited with code -2");
+  }
+}
+
+TEST_F(TerminalConsoleTest, FindMarksTheMatchesAndEnterAndShiftEnterMoveBetweenThem) {
+  console_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&console_));
+  for (int i = 0; i < 300; ++i) terminal_.addOutput(i % 100 == 7 ? QString("Needle %1\n").arg(i) : QString("hay %1\n").arg(i));
+  caughtUp();
+  QTest::keyClick(&console_, Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(runUntil([&] { return console_.height() == TerminalConsole::kOpenHeight; }));
+  ASSERT_TRUE(shown(findBar()));
+  EXPECT_TRUE(findBar()->field()->hasFocus());
+  QLabel* count = findOne<QLabel>(findBar(), [](QLabel*) { return true; });
+  QTest::keyClicks(findBar()->field(), "needle");
+  ASSERT_TRUE(runUntil([&] { return count->text() == "1 of 3"; }));
+  // The current match is in view and marked; the others are marked too.
+  auto rowOf = [&](int line) {
+    for (int r = 0; r < rows()->rowCount(); ++r)
+      if (rows()->index(r, 0).data(TerminalLineModel::LineIndexRole).toInt() == line) return r;
+    return -1;
+  };
+  auto shownRow = [&](int line) { return rowOf(line) - list()->verticalScrollBar()->value() / 17; };
+  const QColor current = behind(shownRow(7), 1);
+  EXPECT_NE(current, behind(shownRow(6), 1));
+
+  const struct {
+    Qt::KeyboardModifiers modifiers;
+    QString count;
+    int line;
+  } steps[] = {
+      {Qt::NoModifier, "2 of 3", 107},
+      {Qt::NoModifier, "3 of 3", 207},
+      {Qt::NoModifier, "1 of 3", 7},
+      {Qt::ShiftModifier, "3 of 3", 207},
+  };
+  for (const auto& step : steps) {
+    QTest::keyClick(findBar()->field(), Qt::Key_Return, step.modifiers);
+    settle();
+    EXPECT_EQ(count->text(), step.count);
+    const int r = shownRow(step.line);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r * 17, list()->viewport()->height());
+    EXPECT_EQ(behind(r, 1), current) << step.count.toStdString();
+  }
+  // New output is searched as it comes, and does not move the view from the match.
+  const int before = list()->verticalScrollBar()->value();
+  terminal_.addOutput(u"one more needle\n");
+  caughtUp();
+  EXPECT_TRUE(runUntil([&] { return count->text() == "3 of 4"; }));
+  EXPECT_EQ(list()->verticalScrollBar()->value(), before);
+
+  QTest::keyClicks(findBar()->field(), "s");
+  EXPECT_TRUE(runUntil([&] { return count->text() == "No matches"; }));
+  QTest::keyClick(findBar()->field(), Qt::Key_Escape);
+  EXPECT_FALSE(shown(findBar()));
+  EXPECT_EQ(behind(shownRow(207), 1), behind(shownRow(206), 1)) << "no marks once the bar is closed";
+}
+
 
 TEST_F(TerminalConsoleTest, ALongLineFarUpWrapsOnceItIsScrolledIntoView) {
   const QString longLine = QString(250, u'y');

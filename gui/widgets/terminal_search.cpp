@@ -1,0 +1,89 @@
+#include "gui/widgets/terminal_search.h"
+
+#include "gui/widgets/terminal_line_model.h"
+
+#include <algorithm>
+
+namespace gui {
+
+TerminalSearch::TerminalSearch(const TerminalController& controller, QObject* parent)
+    : QObject(parent), _controller(controller) {
+  // Each slice runs as soon as the event loop has handled what waits for it.
+  _slice.setInterval(0);
+  _slice.callOnTimeout(this, &TerminalSearch::searchSlice);
+}
+
+void TerminalSearch::find(const QString& needle, qsizetype origin) {
+  _needle = needle;
+  _origin = origin;
+  _matches.clear();
+  _current.reset();
+  _searched = 0;
+  _slice.stop();
+  if (!_needle.isEmpty()) _slice.start();
+  emit changed();
+}
+
+std::span<const TerminalSearch::Match> TerminalSearch::matchesOn(qsizetype line) const {
+  auto first = std::lower_bound(_matches.begin(), _matches.end(), line,
+                                [](const Match& m, qsizetype l) { return m.line < l; });
+  auto last = std::find_if(first, _matches.end(), [line](const Match& m) { return m.line != line; });
+  return {first, last};
+}
+
+void TerminalSearch::searchSlice() {
+  QElapsedTimer clock;
+  clock.start();
+  const qsizetype before = count();
+  const qsizetype step = std::max<qsizetype>(_needle.size(), 1);
+  _controller.visitLines(_searched, [&](qsizetype line, const QString& text) {
+    const QString shown = expandTabs(text);
+    for (qsizetype at = shown.indexOf(_needle, 0, Qt::CaseInsensitive); at >= 0 && !isCapped();
+         at = shown.indexOf(_needle, at + step, Qt::CaseInsensitive))
+      _matches.push_back({line, int(at)});
+    _searched = line + 1;
+    // The clock is read every so many lines: reading it costs more than a short line.
+    return !isCapped() && (line % 256 != 0 || clock.elapsed() < kSliceMs);
+  });
+  if (isCapped() || _searched >= _controller.lineCount()) _slice.stop();
+
+  if (!_current && count() > before) {
+    auto atOrigin = std::lower_bound(_matches.begin() + before, _matches.end(), _origin,
+                                     [](const Match& m, qsizetype l) { return m.line < l; });
+    if (atOrigin != _matches.end()) return setCurrent(atOrigin - _matches.begin());
+  }
+  if (!_current && isComplete() && count() > 0) return setCurrent(0);
+  if (count() > before || isComplete()) emit changed();
+}
+
+void TerminalSearch::setCurrent(qsizetype index) {
+  _current = index;
+  emit changed();
+  emit currentChanged();
+}
+
+void TerminalSearch::next() {
+  if (count() == 0) return;
+  if (!_current) return setCurrent(0);
+  if (*_current + 1 < count()) return setCurrent(*_current + 1);
+  if (isComplete()) setCurrent(0);
+}
+
+void TerminalSearch::previous() {
+  if (count() == 0) return;
+  if (!_current) return setCurrent(count() - 1);
+  if (*_current > 0) return setCurrent(*_current - 1);
+  if (isComplete()) setCurrent(count() - 1);
+}
+
+void TerminalSearch::sync(bool cleared) {
+  if (cleared) {
+    _matches.clear();
+    _current.reset();
+    _searched = 0;
+    emit changed();
+  }
+  if (!_needle.isEmpty() && !isCapped() && _searched < _controller.lineCount() && !_slice.isActive()) _slice.start();
+}
+
+}  // namespace gui
