@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up cost of `projects` in a project with 200 scripts, against running the same
-# script with bash directly. One hyperfine run measures all three commands:
-#   dispatch: projects <name>   should take at most 1.2 times the direct run
-#   listing:  projects --help   should take at most 1.5 times the direct run
+# script with bash directly. One hyperfine run measures all four commands:
+#   dispatch:   projects <name>        should take at most 1.2 times the direct run
+#   listing:    projects --help        should take at most 1.5 times the direct run
+#   completion: projects __commands    (run on every Tab press) at most 1.0 times the listing
 # Usage: bench/dispatch.sh [path/to/velmora-projects]   (default: dist/velmora-projects)
 # Environment: RUNS (default 300), WARMUP (default 30).
 set -euo pipefail
@@ -25,17 +26,18 @@ export HOME="$work/home"
 hyperfine --shell=none --warmup "${WARMUP:-30}" --runs "${RUNS:-300}" --export-json "$work/times.json" \
   --command-name direct "bash .project/step100.sh" \
   --command-name dispatch "$tool step100" \
-  --command-name listing "$tool --help"
+  --command-name listing "$tool --help" \
+  --command-name completion "$tool __commands"
 
 python3 - "$work/times.json" <<'PY'
 import json, sys
 times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-direct = times["direct"]["mean"]
 failed = False
-for name, bound in (("dispatch", 1.2), ("listing", 1.5)):
-    ratio = times[name]["mean"] / direct
+for name, reference, bound in (("dispatch", "direct", 1.2), ("listing", "direct", 1.5), ("completion", "listing", 1.0)):
+    ratio = times[name]["mean"] / times[reference]["mean"]
     ok = ratio <= bound
     failed |= not ok
-    print(f"{name}: {ratio:.2f}x the direct bash run (bound {bound}x){'' if ok else '  OUT OF BOUNDS'}")
+    against = "the direct bash run" if reference == "direct" else "projects --help"
+    print(f"{name}: {ratio:.2f}x {against} (bound {bound}x){'' if ok else '  OUT OF BOUNDS'}")
 sys.exit(1 if failed else 0)
 PY

@@ -17,6 +17,9 @@ int run_repos_clone(const std::string& project);
 int run_gui();
 int run_push(const std::vector<std::string>& machines);
 
+// The completion script for bash, zsh or fish.
+int run_completions(const std::string& shell);
+
 // Build lifecycle.
 int run_init();
 int run_install();

@@ -17,6 +17,14 @@ inline constexpr const char* BUILT_CONVOY = "dist/convoy";
 
 inline constexpr const char* DEB_INSTALLER = "dist/velmora-projects_1.0.0.deb";
 inline constexpr const char* PKG_INSTALLER = "dist/velmora-projects_1.0.0.pkg";
+// The manual page and the shell completion scripts: the build writes them below
+// BUILT_SHARE_DIR, each at the path below /usr/share where its reader looks.
+inline constexpr const char* BUILT_SHARE_DIR = "dist/share";
+inline constexpr const char* MANUAL_PAGE = "man/man1/projects.1";
+inline constexpr const char* BASH_COMPLETION = "bash-completion/completions/projects";
+inline constexpr const char* ZSH_COMPLETION = "zsh/vendor-completions/_projects";
+inline constexpr const char* FISH_COMPLETION = "fish/vendor_completions.d/projects.fish";
+
 inline constexpr const char* WINDOWS_INSTALLER = "dist/velmoraprojects-x64.exe";
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "cli/builtin_commands.h"
+#include "cli/completions.h"
 #include "cli/last_project.h"
 #include "cli/script_help.h"
 #include "cli/self_path.h"
@@ -104,6 +105,11 @@ ProjectGroup::ProjectGroup(std::string prog, fs::path cwd) : app_("", std::move(
               "Pushes the latest version to all convoy hosts (alias for convoy exec 'git pull && projects reinstall')",
               [machines] { return run_push(*machines); })
       ->add_option("machines", *machines);
+
+  auto shell = std::make_shared<std::string>();
+  add_builtin(app_, "completions", "Prints the completion script for a shell: bash, zsh or fish", [shell] {
+    return run_completions(*shell);
+  })->add_option("shell", *shell)->required();
 }
 
 CLI::App* ProjectGroup::add_builtin(CLI::App& parent, const std::string& name, const std::string& help,
@@ -159,6 +165,8 @@ std::vector<std::string> ProjectGroup::list_commands() const {
 }
 
 std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& args) {
+  // Asked on every Tab press: answered first, and without recording the last project.
+  if (auto status = _answer_completion_request(args, app_, cwd_)) return *status;
   auto command_at = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.starts_with('-'); });
   if (args.empty() || (command_at == args.end() && std::find(args.begin(), args.end(), kHelpFlag) != args.end())) {
     _print_enhanced_help();

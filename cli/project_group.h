@@ -45,6 +45,10 @@ class ProjectGroup {
   // The names a user can run here.
   std::vector<std::string> list_commands() const;
 
+  // The tool's own commands as the parser holds them (names, help texts, arguments): the
+  // one table the help screen, the completion listing and the manual page read.
+  const CLI::App& commands() const { return app_; }
+
   void _print_enhanced_help() const;
 
   // The help comment of the help file beside the program, or nothing. Read when asked

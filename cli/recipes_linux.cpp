@@ -30,7 +30,10 @@ int _install_linux() {
 }
 
 int _package_linux() {
-  if (!_inputs_present({BUILT_TOOL, BUILT_CONVOY, "projects.ico", "projects.png", "projects.desktop", "build/debian/post-install.sh"}))
+  const std::string share = std::string(BUILT_SHARE_DIR) + "/";
+  if (!_inputs_present({BUILT_TOOL, BUILT_CONVOY, "projects.ico", "projects.png", "projects.desktop",
+                        "build/debian/post-install.sh", share + MANUAL_PAGE, share + BASH_COMPLETION,
+                        share + ZSH_COMPLETION, share + FISH_COMPLETION}))
     return 1;
 
   // Trailing slashes: these are folders even where a name holds a dot.
@@ -45,6 +48,8 @@ int _package_linux() {
   _copy_file("projects.ico", "dist/usr/share/icons/velmora-projects.ico");
   _copy_file("projects.png", "dist/usr/share/icons/velmora-projects.png");
   _copy_file("projects.desktop", "dist/usr/share/applications/velmora-projects.desktop");
+  // The manual page and the completion scripts, where man and each shell look for them.
+  _copy_tree(BUILT_SHARE_DIR, "dist/usr/share");
 
   if (std::filesystem::is_directory(GUI_BUILD_DIR)) {
     _copy_tree(GUI_BUILD_DIR, "dist/usr/lib/velmora-projects");

@@ -45,6 +45,11 @@ install -m 0755 "$after" "$stage/DEBIAN/postinst"
 dpkg-deb --root-owner-group -Zgzip --build "$stage" "$out" >/dev/null
 )sh";
 
+// The manual page and the completion scripts, below dist/share as the build leaves them and
+// below /usr/share in the package.
+constexpr const char* kShareFiles[] = {"man/man1/projects.1", "bash-completion/completions/projects",
+                                       "zsh/vendor-completions/_projects", "fish/vendor_completions.d/projects.fish"};
+
 std::string run_text(const Args& argv) {
   auto r = qel::run_process({.argv = argv, .capture_stdout = true, .capture_stderr = true});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -69,6 +74,7 @@ class LinuxPackage : public testing::Test {
     for (const char* input : {"projects.png", "projects.ico", "projects.desktop", "build/debian/post-install.sh"})
       project.file(input, cli_test::read_file(fs::path(VELMORA_SOURCE_DIR) / input));
     project.file("dist/velmora-projects", "#!/bin/sh\necho tool\n").file("dist/convoy", "#!/bin/sh\necho convoy\n");
+    for (const char* file : kShareFiles) project.file(std::string("dist/share/") + file, file);
     project.recorder("fpm-args").program("fpm", kFpmStandIn);
   }
 
@@ -115,6 +121,10 @@ TEST_F(LinuxPackage, BuildsTheDebianPackageOfToolAndGui) {
                            "./usr/share/icons/velmora-projects.png", "./usr/share/icons/velmora-projects.ico",
                            "./usr/share/applications/velmora-projects.desktop"})
     EXPECT_TRUE(contents.count(file)) << file;
+  for (const char* file : kShareFiles) {
+    EXPECT_EQ(contents["./usr/share/" + std::string(file)].substr(0, 4), "-rw-") << file;
+    EXPECT_EQ(r.file("project/dist/usr/share/" + std::string(file)), file);
+  }
 
   std::string info = run_text({"dpkg-deb", "-I", deb().string()});
   EXPECT_NE(info.find("Package: velmora-projects\n"), std::string::npos) << info;
@@ -154,7 +164,11 @@ TEST_P(LinuxPackageInput, MissingInputChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, LinuxPackageInput,
-                         testing::Values("dist/velmora-projects", "dist/convoy", "projects.ico", "projects.png", "projects.desktop",
-                                         "build/debian/post-install.sh"));
+                         testing::Values("dist/velmora-projects", "dist/convoy", "projects.ico", "projects.png",
+                                         "projects.desktop", "build/debian/post-install.sh",
+                                         "dist/share/man/man1/projects.1",
+                                         "dist/share/bash-completion/completions/projects",
+                                         "dist/share/zsh/vendor-completions/_projects",
+                                         "dist/share/fish/vendor_completions.d/projects.fish"));
 
 }  // namespace

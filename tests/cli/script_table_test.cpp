@@ -217,11 +217,11 @@ TEST(ProjectGroup, ListsTheToolsCommandsAndTheProjects) {
   cli::ProjectGroup bare("projects", project.project());
   EXPECT_EQ(bare.list_commands(), (std::vector<std::string>{"init", "install", "package", "update", "deploy", "list",
                                                             "gui", "create", "new", "reinstall", "clone", "repos",
-                                                            "push"}));
+                                                            "push", "completions"}));
 
   project.script("gui.sh", "").script("build.web.sh", "").script("zap.sh", "");
   cli::ProjectGroup group("projects", project.project());
-  EXPECT_EQ(group.list_commands(), (std::vector<std::string>{"build", "clone", "create", "deploy", "gui", "init",
+  EXPECT_EQ(group.list_commands(), (std::vector<std::string>{"build", "clone", "completions", "create", "deploy", "gui", "init",
                                                              "install", "list", "new", "package", "push", "reinstall",
                                                              "repos", "update", "zap"}));
 }
