@@ -1,13 +1,13 @@
 #include "qel/project/pty_run.h"
 
+#include "qel/project/forkpty.h"
+#include "qel/shell/cloexec_pipe.h"
 #include "qel/shell/process.h"
 
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
-#include <fcntl.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +36,7 @@ PtyResult run_in_pty(const std::vector<std::string>& argv) {
 
   // The child reports a failed exec through this pipe; a successful exec closes it unseen.
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  open_cloexec_pipe(report);
   Fd report_read{report[0]}, report_write{report[1]};
 
   Fd terminal;

@@ -6,9 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
-#ifndef _WIN32
 #include <cxxabi.h>
-#endif
 
 #include "qel/utilities/stack_trace.h"
 
@@ -17,13 +15,7 @@ namespace qel::utilities {
 namespace {
 
 std::string current_exception_kind() {
-#ifndef _WIN32
-  if (const std::type_info* type = abi::__cxa_current_exception_type()) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && name ? name.get() : type->name();
-  }
-#endif
+  if (const std::type_info* type = abi::__cxa_current_exception_type()) return demangled(type->name());
   return "exception";
 }
 

@@ -1,0 +1,181 @@
+// Process start on Linux and macOS: posix_spawn with file actions for the streams and the
+// working folder.
+#include "qel/shell/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "qel/shell/cloexec_pipe.h"
+
+extern char** environ;
+
+namespace qel {
+
+int status_from_wait(int wait_status) {
+  if (WIFSIGNALED(wait_status)) return -WTERMSIG(wait_status);
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  return wait_status;
+}
+
+Environment current_environment() {
+  Environment env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    auto eq = entry.find('=');
+    if (eq == std::string_view::npos) continue;
+    env.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+  }
+  return env;
+}
+
+std::optional<std::filesystem::path> find_program(const std::string& name, const char* search_path) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    if (::access(name.c_str(), X_OK) == 0) return std::filesystem::path(name);
+    return std::nullopt;
+  }
+  if (!search_path) search_path = std::getenv("PATH");
+  std::string_view rest = search_path ? search_path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    auto colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    std::filesystem::path candidate = std::filesystem::path(dir) / name;
+    std::error_code ec;
+    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate, ec))
+      return candidate;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  void open() { open_cloexec_pipe(fd); }
+  void close_end(int i) {
+    if (fd[i] >= 0) ::close(fd[i]);
+    fd[i] = -1;
+  }
+  ~Pipe() { close_end(0), close_end(1); }
+};
+
+// Feeds stdin and drains stdout/stderr together so that no pipe fills up and blocks the child.
+void pump(Pipe* in, const std::string* input, Pipe* out, std::string* out_text, Pipe* err, std::string* err_text) {
+  size_t written = 0;
+  char buffer[65536];
+  while (true) {
+    pollfd fds[3];
+    int n = 0;
+    int in_i = -1, out_i = -1, err_i = -1;
+    if (in && in->fd[1] >= 0) fds[in_i = n++] = {in->fd[1], POLLOUT, 0};
+    if (out && out->fd[0] >= 0) fds[out_i = n++] = {out->fd[0], POLLIN, 0};
+    if (err && err->fd[0] >= 0) fds[err_i = n++] = {err->fd[0], POLLIN, 0};
+    if (n == 0) return;
+    if (::poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (in_i >= 0 && fds[in_i].revents) {
+      ssize_t w = written < input->size() ? ::write(in->fd[1], input->data() + written, input->size() - written) : 0;
+      if (w > 0) written += static_cast<size_t>(w);
+      if (w <= 0 || written >= input->size()) in->close_end(1);
+    }
+    auto drain = [&](int i, Pipe* p, std::string* text) {
+      if (i < 0 || !fds[i].revents) return;
+      ssize_t r = ::read(p->fd[0], buffer, sizeof buffer);
+      if (r > 0) text->append(buffer, static_cast<size_t>(r));
+      else if (r == 0 || errno != EINTR) p->close_end(0);
+    };
+    drain(out_i, out, out_text);
+    drain(err_i, err, err_text);
+  }
+}
+
+}  // namespace
+
+ProcessResult run_process(const ProcessSpec& request) {
+  if (request.argv.empty()) throw std::invalid_argument("empty argument vector");
+  ProcessResult result;
+  Pipe in, out, err;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (request.stdin_data) {
+    in.open();
+    posix_spawn_file_actions_adddup2(&actions, in.fd[0], STDIN_FILENO);
+  }
+  if (request.capture_stdout) {
+    out.open();
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], STDOUT_FILENO);
+  }
+  if (request.capture_stderr) {
+    err.open();
+    posix_spawn_file_actions_adddup2(&actions, err.fd[1], STDERR_FILENO);
+  }
+  if (request.cwd) posix_spawn_file_actions_addchdir_np(&actions, request.cwd->c_str());
+
+  std::vector<char*> argv;
+  for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_strings;
+  std::vector<char*> envp;
+  if (request.env) {
+    for (const auto& [k, v] : *request.env) env_strings.push_back(k + "=" + v);
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+  }
+
+  // A name that holds a '/' is the program itself, and its start tells a missing file
+  // (ENOENT) from one that may not run (EACCES, ENOEXEC). Any other name is looked up on
+  // the PATH the child will have, the way a shell would.
+  std::filesystem::path program = request.argv[0];
+  if (request.argv[0].find('/') == std::string::npos) {
+    const char* search_path = nullptr;
+    if (request.env) {
+      auto it = request.env->find("PATH");
+      search_path = it != request.env->end() ? it->second.c_str() : "";
+    }
+    auto found = find_program(request.argv[0], search_path);
+    if (!found) {
+      posix_spawn_file_actions_destroy(&actions);
+      throw SpawnError(request.argv[0], ENOENT);
+    }
+    program = std::move(*found);
+  }
+
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), request.env ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw SpawnError(request.argv[0], rc);
+
+  in.close_end(0);
+  out.close_end(1);
+  err.close_end(1);
+  // A child that stops reading stdin must not kill us with SIGPIPE.
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  pump(request.stdin_data ? &in : nullptr, request.stdin_data ? &*request.stdin_data : nullptr,
+       request.capture_stdout ? &out : nullptr, &result.out, request.capture_stderr ? &err : nullptr, &result.err);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
+  }
+  result.status = status_from_wait(wait_status);
+  return result;
+}
+
+}  // namespace qel
