@@ -55,11 +55,14 @@ std::vector<StackFrame> caller_stack() {
   return frames;
 }
 
+// The code that logged the message being modified on this thread; modifiers receive only
+// the channel and the message.
+thread_local std::source_location logged_from;
+
 std::string code_location(const std::string& message, bool full_path) {
-  auto frames = caller_stack();
-  StackFrame caller = frames.empty() ? StackFrame{} : frames.front();
-  std::string file = full_path ? caller.file : caller.file.substr(caller.file.find_last_of('/') + 1);
-  return fmt::format("({} @ {}) {}\n\t{}", file, caller.function_line, caller.function, message);
+  std::string_view file = logged_from.file_name();
+  if (!full_path) file = file.substr(file.find_last_of("/\\") + 1);
+  return fmt::format("({} @ {}) {}\n\t{}", file, logged_from.line(), logged_from.function_name(), message);
 }
 
 std::string trimmed(const std::string& text) {
@@ -109,7 +112,7 @@ void Log::defineChannels(const std::vector<std::string>& outputFileList) {
   channels.emplace(Channel::Console, ChannelObj(Channel::Console, stamped, console, outputFileList));
 }
 
-void Log::doLog(int channel, const std::string& message) {
+void Log::doLog(int channel, const std::string& message, std::source_location where) {
   if (setting_on("Log_Disable")) return;
   if (setting_on("Log_ShortToPrimitive")) {
     PrimitiveLog(message);
@@ -123,6 +126,7 @@ void Log::doLog(int channel, const std::string& message) {
   // Disabling a channel silences it; its record stays, so it can be enabled again.
   if (!target.enabled) return;
   std::string text = message;
+  logged_from = where;
   if (target.msgModifiersList)
     for (const auto& modify : *target.msgModifiersList) text = modify(target, text);
   if (target.msgDispatcherList)
@@ -141,16 +145,36 @@ void Log::EmitLogStart(const std::string& titleStr) {
 void Log::EnableChannel(int channel) { record(channel).enabled = true; }
 void Log::DisableChannel(int channel) { record(channel).enabled = false; }
 
-void Log::Raw(const std::string& message) { Instance().doLog(Channel::Raw, message); }
-void Log::Fatal(const std::string& message) { Instance().doLog(Channel::Fatal, message); }
-void Log::Error(const std::string& message) { Instance().doLog(Channel::Error, message); }
-void Log::Warning(const std::string& message) { Instance().doLog(Channel::Warning, message); }
-void Log::Info(const std::string& message) { Instance().doLog(Channel::Info, message); }
-void Log::Debug(const std::string& message) { Instance().doLog(Channel::Trace, message); }
-void Log::Trace(const std::string& message) { Instance().doLog(Channel::Trace, message); }
-void Log::Verbose(const std::string& message) { Instance().doLog(Channel::Verbose, message); }
-void Log::ConsoleInternal(const std::string& message) { Instance().doLog(Channel::Console, message); }
-void Log::ExternalStream(const std::string& message) { Instance().doLog(Channel::External, message); }
+void Log::Raw(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Raw, message, where);
+}
+void Log::Fatal(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Fatal, message, where);
+}
+void Log::Error(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Error, message, where);
+}
+void Log::Warning(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Warning, message, where);
+}
+void Log::Info(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Info, message, where);
+}
+void Log::Debug(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Trace, message, where);
+}
+void Log::Trace(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Trace, message, where);
+}
+void Log::Verbose(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Verbose, message, where);
+}
+void Log::ConsoleInternal(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::Console, message, where);
+}
+void Log::ExternalStream(const std::string& message, std::source_location where) {
+  Instance().doLog(Channel::External, message, where);
+}
 void Log::PrimitiveLog(const std::string& message) { std::cout << message << std::endl; }
 
 std::string Log::PrependTimestamp(const ChannelObj&, const std::string& message) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,9 +68,9 @@ class Log : public utilities::Singleton<Log> {
   void Init(const std::vector<std::string>& outputFileList, const std::string& logTitle);
   void defineChannels(const std::vector<std::string>& outputFileList);
   // Sends the message through the channel's modifiers and dispatchers; a disabled channel
-  // drops it. Throws
+  // drops it. `where` is the code that logged, for the code-location modifiers. Throws
   // std::out_of_range for a channel without a record, and what a log file or hook throws.
-  void doLog(int channel, const std::string& message);
+  void doLog(int channel, const std::string& message, std::source_location where = std::source_location::current());
 
   static void EmitLogStart(const std::string& titleStr);
   // Turn a channel's messages on or off. Throw std::out_of_range for a channel without a
@@ -78,23 +79,24 @@ class Log : public utilities::Singleton<Log> {
   static void DisableChannel(int channel);
 
   // Level functions, each logging on its channel (Debug on Trace).
-  static void Raw(const std::string& message);
+  static void Raw(const std::string& message, std::source_location where = std::source_location::current());
   // Logs with a stack trace that ends at the caller; does not stop the program.
-  static void Fatal(const std::string& message);
-  static void Error(const std::string& message);
-  static void Warning(const std::string& message);
-  static void Info(const std::string& message);
-  static void Debug(const std::string& message);
-  static void Trace(const std::string& message);
-  static void Verbose(const std::string& message);
-  static void ConsoleInternal(const std::string& message);
-  static void ExternalStream(const std::string& message);
+  static void Fatal(const std::string& message, std::source_location where = std::source_location::current());
+  static void Error(const std::string& message, std::source_location where = std::source_location::current());
+  static void Warning(const std::string& message, std::source_location where = std::source_location::current());
+  static void Info(const std::string& message, std::source_location where = std::source_location::current());
+  static void Debug(const std::string& message, std::source_location where = std::source_location::current());
+  static void Trace(const std::string& message, std::source_location where = std::source_location::current());
+  static void Verbose(const std::string& message, std::source_location where = std::source_location::current());
+  static void ConsoleInternal(const std::string& message, std::source_location where = std::source_location::current());
+  static void ExternalStream(const std::string& message, std::source_location where = std::source_location::current());
   // The message unchanged on standard output, past channels and switches.
   static void PrimitiveLog(const std::string& message);
 
-  // Modifiers. The code-location ones name the code that called the level function:
-  // "(<file> @ <line the function begins on>) <function>", a line end and a tab, then the
-  // message; PrependCodeLocation gives the file's name, the Verbose form its full path.
+  // Modifiers. The code-location ones name the code that called the level function, as the
+  // compiler saw it (so also in a build without debugging information):
+  // "(<file> @ <line of the call>) <function>", a line end and a tab, then the message;
+  // PrependCodeLocation gives the file's name, the Verbose form its path as compiled.
   static std::string PrependTimestamp(const ChannelObj& channel, const std::string& message);
   static std::string PrependChannelName(const ChannelObj& channel, const std::string& message);
   static std::string PrependCodeLocation(const ChannelObj& channel, const std::string& message);

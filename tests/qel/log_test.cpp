@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <source_location>
 #include <sstream>
 
 #include "captured_stdout.h"
 #include "qel/settings/settings.h"
+#include "qel/utilities/stack_trace.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -73,17 +76,19 @@ TEST(LogInstance, EveryLookupGivesTheOneLogger) { EXPECT_EQ(&Log::Instance(), &L
 TEST_F(Logging, EachLevelFunctionFormatsForItsChannel) {
   Log::Instance().Init({}, "Demo");
   Printed();
-  const std::pair<void (*)(const std::string&), std::string> cases[] = {
-      {Log::Raw, "ready\n"},
-      {Log::Error, "(14:03:07) [Error] ready\n"},
-      {Log::Warning, "(14:03:07) [Warning] ready\n"},
-      {Log::Info, "(14:03:07) [Info] ready\n"},
-      {Log::Debug, "(14:03:07) [Trace] ready\n"},
-      {Log::Trace, "(14:03:07) [Trace] ready\n"},
-      {Log::Verbose, "(14:03:07) [Verbose] ready\n"},
-      {Log::ConsoleInternal, "(14:03:07) [Console] ready\n"},
-      {Log::ExternalStream, "(14:03:07) [External] ready\n"},
-      {Log::PrimitiveLog, "ready\n"},
+  // Level functions take the caller's location as a defaulted argument, so each is called
+  // here as a caller would.
+  const std::pair<std::function<void(const std::string&)>, std::string> cases[] = {
+      {[](const std::string& m) { Log::Raw(m); }, "ready\n"},
+      {[](const std::string& m) { Log::Error(m); }, "(14:03:07) [Error] ready\n"},
+      {[](const std::string& m) { Log::Warning(m); }, "(14:03:07) [Warning] ready\n"},
+      {[](const std::string& m) { Log::Info(m); }, "(14:03:07) [Info] ready\n"},
+      {[](const std::string& m) { Log::Debug(m); }, "(14:03:07) [Trace] ready\n"},
+      {[](const std::string& m) { Log::Trace(m); }, "(14:03:07) [Trace] ready\n"},
+      {[](const std::string& m) { Log::Verbose(m); }, "(14:03:07) [Verbose] ready\n"},
+      {[](const std::string& m) { Log::ConsoleInternal(m); }, "(14:03:07) [Console] ready\n"},
+      {[](const std::string& m) { Log::ExternalStream(m); }, "(14:03:07) [External] ready\n"},
+      {[](const std::string& m) { Log::PrimitiveLog(m); }, "ready\n"},
   };
   for (const auto& [level, expected] : cases) {
     level("ready");
@@ -248,8 +253,8 @@ namespace {
   std::cout.flush();  // keeps the call above from being the function's last act (a tail call)
 }
 
-constexpr int kLocatedFunctionLine = __LINE__ + 1;
-[[gnu::noinline]] void log_with_location(int channel) {
+constexpr int kLocatedCallLine = __LINE__ + 2;
+void log_with_location(int channel) {
   Log::Instance().doLog(channel, "here");
   std::cout.flush();
 }
@@ -257,6 +262,11 @@ constexpr int kLocatedFunctionLine = __LINE__ + 1;
 }  // namespace
 
 TEST_F(Logging, AFatalStackTraceEndsAtTheCaller) {
+  // Files and lines come from the program's debugging information; without it (a Release
+  // build, or no libbacktrace) a trace names functions at best.
+  bool located = false;
+  for (const auto& frame : qel::utilities::current_stack()) located = located || !frame.file.empty();
+  if (!located) GTEST_SKIP() << "this build has no debugging information to name files and lines";
   Log::Instance().defineChannels({});
   report_failure();
   std::string printed = Printed();
@@ -277,7 +287,7 @@ TEST_F(Logging, AFatalStackTraceEndsAtTheCaller) {
   EXPECT_TRUE(printed.ends_with("\n"));
 }
 
-TEST_F(Logging, CodeLocationNamesTheCallingFunctionAndWhereItBegins) {
+TEST_F(Logging, CodeLocationNamesTheCallingFunctionAndTheLineOfTheCall) {
   Log::Instance().defineChannels({});
   constexpr int kLocated = 100, kLocatedVerbose = 101;
   const std::vector<Log::Dispatcher> out = {Log::DispatachToStdOut};
@@ -288,11 +298,12 @@ TEST_F(Logging, CodeLocationNamesTheCallingFunctionAndWhereItBegins) {
 
   log_with_location(kLocated);
   std::string printed = Printed();
-  std::string prefix = "(log_test.cpp @ " + std::to_string(kLocatedFunctionLine) + ") ";
+  std::string prefix = "(log_test.cpp @ " + std::to_string(kLocatedCallLine) + ") ";
   EXPECT_EQ(printed.rfind(prefix, 0), 0u) << printed;
   EXPECT_NE(printed.find("log_with_location"), std::string::npos) << printed;
   EXPECT_TRUE(printed.ends_with("\n\there\n")) << printed;
 
   log_with_location(kLocatedVerbose);
-  EXPECT_EQ(Printed().rfind("(" + fs::absolute(__FILE__).string() + " @ ", 0), 0u);
+  // The path as the compiler was given it, as in the test's own location.
+  EXPECT_EQ(Printed().rfind("(" + std::string(std::source_location::current().file_name()) + " @ ", 0), 0u);
 }
