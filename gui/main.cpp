@@ -17,6 +17,7 @@ namespace gui {
 VelmoraProjectsApp::VelmoraProjectsApp(QWidget* parent)
     : QWidget(parent), _settings(SettingsService::load()), _navigator(new QStackedWidget(this)) {
   setWindowTitle(QStringLiteral("Velmora Projects"));
+  setMinimumSize(kMinimumSize);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(_navigator);

@@ -5,6 +5,7 @@
 
 #include "gui/models/settings.h"
 
+#include <QSize>
 #include <QWidget>
 
 class QStackedWidget;
@@ -15,6 +16,10 @@ class VelmoraProjectsApp : public QWidget {
   Q_OBJECT
 
  public:
+  // The smallest window that still shows five projects in the sidebar beside the closed
+  // console, and fits a 768-pixel-high screen.
+  static constexpr QSize kMinimumSize{760, 600};
+
   // Reads the settings file and shows the first page.
   explicit VelmoraProjectsApp(QWidget* parent = nullptr);
 

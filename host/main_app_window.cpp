@@ -9,7 +9,7 @@ namespace host {
 MainAppWindow::MainAppWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Velmora Projects"));
   resize(kInitialSize);
-  setMinimumSize(760, 500);
+  setMinimumSize(gui::VelmoraProjectsApp::kMinimumSize);
 
   // Installing the content may ask the window for another size; the frame stays as laid out.
   const QRect frame = geometry();

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,6 +130,7 @@ void HomeScreen::redraw() {
     }
     _gridArea->hide();
     _placeholder->show();
+    _orderTabs();
     return;
   }
   if (!_grid) {
@@ -139,6 +141,15 @@ void HomeScreen::redraw() {
   _grid->setCommands(ProjectService::getInternalCommands(), _projectCommands);
   _placeholder->hide();
   _gridArea->show();
+  _orderTabs();
+}
+
+void HomeScreen::_orderTabs() {
+  QList<QWidget*> order = _sidebar->focusOrder();
+  if (_grid) order += _grid->focusOrder();
+  for (QWidget* control : _console->findChildren<QWidget*>())
+    if (control->focusPolicy() & Qt::TabFocus) order.append(control);
+  for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void HomeScreen::_refreshProjects() {
@@ -175,15 +186,28 @@ void HomeScreen::_selectProject(const QString& name) {
 void HomeScreen::_runSingleCommand(const Command& command) {
   if (!_settings.active) return MessageBar::showMessage(this, QStringLiteral("Select a project first"));
   if (command.name == u"Terminal") return ProcessService::openTerminal(_projectFolder(), QStringLiteral("bash"));
-  // Not awaited: the output streams into the console, and a start failure is reported there.
-  ProcessService::runCaptured(command.shellCommand, _projectFolder(), _terminal);
+  _run(command.shellCommand);
 }
 
 void HomeScreen::_runSelectedCommands(const QList<Command>& commands) {
   if (!_settings.active || commands.isEmpty()) return;
   QStringList lines;
   for (const Command& command : commands) lines.append(command.shellCommand);
-  ProcessService::runCaptured(lines.join(QStringLiteral(" && ")), _projectFolder(), _terminal);
+  _run(lines.join(QStringLiteral(" && ")));
+}
+
+void HomeScreen::_run(const QString& line) {
+  // Not awaited: the output streams into the console, and a start failure is reported there.
+  auto* watcher = new QFutureWatcher<int>(this);
+  QElapsedTimer clock;
+  clock.start();
+  connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, clock] {
+    watcher->deleteLater();
+    if (clock.elapsed() < _longRun.count() || window()->isActiveWindow()) return;
+    QApplication::alert(window());
+    emit attentionRequested();
+  });
+  watcher->setFuture(ProcessService::runCaptured(line, _projectFolder(), _terminal));
 }
 
 void HomeScreen::_selectAfterDelay(const QString& name) {
@@ -195,6 +219,8 @@ void HomeScreen::_selectAfterDelay(const QString& name) {
 }
 
 void HomeScreen::_cloneProject() {
+  if (_cloning) return;
+  _cloning = true;
   auto* listing = new QFutureWatcher<QStringList>(this);
   connect(listing, &QFutureWatcher<QStringList>::finished, this, [this, listing] {
     listing->deleteLater();
@@ -204,10 +230,15 @@ void HomeScreen::_cloneProject() {
     } catch (const std::exception& error) {
       // The listing failed outright (not merely came back empty): the flow ends quietly.
       qWarning().noquote() << "Cannot list the remote repositories:" << error.what();
+      _cloning = false;
       return;
     }
-    if (repos.isEmpty()) return MessageBar::showMessage(this, QStringLiteral("No remote repos found"));
+    if (repos.isEmpty()) {
+      _cloning = false;
+      return MessageBar::showMessage(this, QStringLiteral("No remote repos found"));
+    }
     showOptionsDialog(this, QStringLiteral("Clone Project"), repos, [this](std::optional<QString> name) {
+      _cloning = false;
       if (!name) return;
       try {
         ProjectService::cloneProject(_settings, *name);

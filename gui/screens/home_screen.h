@@ -34,6 +34,9 @@ class HomeScreen : public QWidget {
   // How long clone and create wait for the terminal window's command before the new project
   // is selected. They do not watch that command; they give it this long.
   static constexpr std::chrono::milliseconds kRefreshDelay{3000};
+  // A run at least this long asks for the user's attention when it ends while the window is
+  // in the background.
+  static constexpr std::chrono::milliseconds kLongRun{10000};
 
   // `settings` is read and its `active` changed in place (and written) on every selection.
   HomeScreen(Settings& settings, std::function<void()> onOpenSettings, QWidget* parent = nullptr);
@@ -44,6 +47,12 @@ class HomeScreen : public QWidget {
 
   // Replaces kRefreshDelay (tests do not wait three seconds).
   void setRefreshDelay(std::chrono::milliseconds delay) { _refreshDelay = delay; }
+  // Replaces kLongRun.
+  void setLongRun(std::chrono::milliseconds length) { _longRun = length; }
+
+ signals:
+  // A long run ended while the window was not active; the window has been alerted.
+  void attentionRequested();
 
  private:
   void _refreshProjects();
@@ -60,6 +69,10 @@ class HomeScreen : public QWidget {
   QString _projectFolder() const;
   // After the wait of clone and create: lists the projects again and selects `name`.
   void _selectAfterDelay(const QString& name);
+  // Starts `line` in the active project's folder, into the console.
+  void _run(const QString& line);
+  // Tab walks the screen as it reads: sidebar, grid, console.
+  void _orderTabs();
 
   Settings& _settings;
   std::function<void()> _onOpenSettings;
@@ -69,6 +82,10 @@ class HomeScreen : public QWidget {
   QList<Command> _projectCommands;
   std::shared_ptr<TerminalController> _terminal;
   std::chrono::milliseconds _refreshDelay = kRefreshDelay;
+  std::chrono::milliseconds _longRun = kLongRun;
+  // The clone flow is between its press and its end (listing or dialog open): a second
+  // press is ignored.
+  bool _cloning = false;
 
   TitleBar* _titleBar;
   ProjectSidebar* _sidebar;

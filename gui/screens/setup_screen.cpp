@@ -9,6 +9,7 @@
 #include "gui/widgets/segmented_button.h"
 #include "gui/widgets/title_bar.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -105,8 +106,16 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
   column->addSpacing(20);
   _gitFields = fieldGroup({_gitHostController, _gitRootController, _gitTokenController}, columnHolder);
   _hgFields = fieldGroup({_hgHostController, _hgRootController}, columnHolder);
-  column->addWidget(_gitFields);
-  column->addWidget(_hgFields);
+  // Both kinds share one place as tall as the taller, so that switching moves nothing below.
+  auto* families = new QGridLayout;
+  families->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* group : {_gitFields, _hgFields}) {
+    QSizePolicy policy = group->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    group->setSizePolicy(policy);
+    families->addWidget(group, 0, 0, Qt::AlignTop);
+  }
+  column->addLayout(families);
   column->addSpacing(28);
 
   QPushButton* save = makeButton(QStringLiteral("Save & Continue"), ButtonVariant::filled, columnHolder);

@@ -41,10 +41,15 @@ std::optional<QColor> stateLayer(const QStyleOption& option, const QColor& conte
   if (!(option.state & QStyle::State_Enabled)) return std::nullopt;
   if (option.state & QStyle::State_Sunken) return withAlpha(content, 0.12);
   if (option.state & QStyle::State_MouseOver) return withAlpha(content, 0.08);
-  if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange)
-    return withAlpha(content, 0.12);
   return std::nullopt;
 }
+
+// Where the keyboard stands: a ring inside the control's edge, in a colour that shows on
+// its fill.
+bool showsFocus(const QStyleOption& option) {
+  return option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange;
+}
+QPen focusPen(const QColor& color) { return QPen(color, 2); }
 
 struct ButtonColours {
   QColor fill;
@@ -123,6 +128,11 @@ void drawButton(const QStyleOptionButton& option, QPainter* painter, const QWidg
     painter->setBrush(*layer);
     painter->drawPath(shape);
   }
+  if (showsFocus(option)) {
+    painter->setPen(focusPen(kind == Kind::filled ? Theme::scheme().onPrimary : Theme::scheme().primary));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(buttonShape(box.adjusted(1.5, 1.5, -1.5, -1.5), kind, widget));
+  }
 
   // Icon and label, centred together.
   const QFont font = labelFont(widget);
@@ -177,6 +187,11 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
       painter->setPen(Qt::NoPen);
       painter->setBrush(*layer);
       painter->drawEllipse(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    if (showsFocus(*option)) {
+      painter->setPen(focusPen(Theme::scheme().primary));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawEllipse(QRectF(option->rect).adjusted(1, 1, -1, -1));
     }
     const QRect iconBox = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, button->iconSize, option->rect);
     button->icon.paint(painter, iconBox);

@@ -7,6 +7,7 @@
 #include "gui/widgets/flow_layout.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -105,6 +106,26 @@ void CommandGrid::setCommands(const QList<Command>& tools, const QList<Command>&
     _commandItems.append(item);
   }
   _redraw();
+}
+
+QList<QWidget*> CommandGrid::focusOrder() const {
+  QList<QWidget*> order = _toolItems;
+  order += _commandItems;
+  order.append(_runButton);
+  return order;
+}
+
+void CommandGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return QWidget::keyPressEvent(event);
+  QWidget* focused = focusWidget();
+  const qsizetype position = _commandItems.indexOf(focused);
+  if (event->modifiers() & Qt::ControlModifier) {
+    if (position >= 0 && qobject_cast<FilterChip*>(focused) && _callbacks.onRunSingle)
+      _callbacks.onRunSingle(_projectCommands[position]);
+    return;
+  }
+  if (auto* button = qobject_cast<QPushButton*>(focused); button && isAncestorOf(button)) return button->click();
+  if (!_selection.isEmpty()) _runSelection();
 }
 
 std::optional<int> CommandGrid::_selectionIndex(int position) const {

@@ -34,6 +34,14 @@ class CommandGrid : public QWidget {
   // position; positions that the new list has no chip for are dropped.
   void setCommands(const QList<Command>& tools, const QList<Command>& projectCommands);
 
+  // The controls a keyboard reaches, in the order they stand on the screen.
+  QList<QWidget*> focusOrder() const;
+
+ protected:
+  // Enter runs the selection (on a button, that button); Ctrl+Enter on a chip runs its
+  // command alone and leaves the selection as it is.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   // 1-based place of `position` in the selection, or nothing when it is not selected.
   std::optional<int> _selectionIndex(int position) const;

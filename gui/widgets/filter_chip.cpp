@@ -12,13 +12,15 @@ constexpr int kBadgeDiameter = 20;
 constexpr int kPadding = 14;
 constexpr int kBadgeGap = 8;
 constexpr int kBadgeInset = 6;
+constexpr int kBadgeLead = kBadgeInset + kBadgeDiameter + kBadgeGap;
 
 }  // namespace
 
 FilterChip::FilterChip(const QString& label, QWidget* parent) : QAbstractButton(parent), _label(label) {
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
+  // A tap does not take the focus, so that a ring marks only where the keyboard stands.
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -31,7 +33,6 @@ void FilterChip::setSelected(bool selected) {
 void FilterChip::setBadge(std::optional<int> number) {
   if (_badge == number) return;
   _badge = number;
-  updateGeometry();
   update();
 }
 
@@ -43,9 +44,9 @@ QFont FilterChip::labelFont() const {
 }
 
 QSize FilterChip::sizeHint() const {
+  // Room for the badge always, so that the chips around do not move when it comes.
   const int text = QFontMetrics(labelFont()).horizontalAdvance(_label);
-  const int lead = _badge ? kBadgeInset + kBadgeDiameter + kBadgeGap : kPadding;
-  return {lead + text + kPadding, kHeight};
+  return {kBadgeLead + text + kPadding, kHeight};
 }
 
 void FilterChip::enterEvent(QEnterEvent* event) {
@@ -66,18 +67,28 @@ void FilterChip::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
-  painter.setPen(_selected ? Qt::NoPen : QPen(s.outline, 1));
-  painter.setBrush(_selected ? s.secondaryContainer : QColor(Qt::transparent));
+  // Selected: the primary container with a primary outline, unlike the pill of a tonal
+  // button on the secondary container beside it.
+  painter.setPen(QPen(_selected ? s.primary : s.outline, 1));
+  painter.setBrush(_selected ? s.primaryContainer : QColor(Qt::transparent));
   painter.drawRoundedRect(shape, 8, 8);
-  if (_hovered || isDown() || hasFocus()) {
-    QColor layer = _selected ? s.onSecondaryContainer : s.onSurfaceVariant;
+  const QColor content = _selected ? s.onPrimaryContainer : s.onSurfaceVariant;
+  if (_hovered || isDown()) {
+    QColor layer = content;
     layer.setAlphaF(isDown() ? 0.12f : 0.08f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(layer);
     painter.drawRoundedRect(shape, 8, 8);
   }
+  // Only the keyboard moves the focus here, so a focused chip always shows its ring.
+  if (hasFocus()) {
+    painter.setPen(QPen(s.primary, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+  }
 
-  int x = kPadding;
+  // Without its badge the label stands in the middle of the chip's fixed width.
+  int x = (width() - QFontMetrics(labelFont()).horizontalAdvance(_label)) / 2;
   if (_badge) {
     const QRectF circle(kBadgeInset, (height() - kBadgeDiameter) / 2.0, kBadgeDiameter, kBadgeDiameter);
     painter.setPen(Qt::NoPen);
@@ -89,11 +100,12 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(s.onPrimary);
     painter.drawText(circle, Qt::AlignCenter, QString::number(*_badge));
-    x = kBadgeInset + kBadgeDiameter + kBadgeGap;
+    x = kBadgeLead;
   }
   painter.setFont(labelFont());
-  painter.setPen(_selected ? s.onSecondaryContainer : s.onSurfaceVariant);
+  painter.setPen(content);
   painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
 }
+
 
 }  // namespace gui

@@ -1,7 +1,7 @@
 #pragma once
-// A filter chip: an outlined label that shows as selected on a tonal fill, with an optional
-// round badge holding a number at its leading side. It has no check mark and no state of its
-// own beyond what it is told to show.
+// A filter chip: an outlined label that shows as selected on the primary container, with an
+// optional round badge holding a number at its leading side, and as wide with as without
+// it. It has no check mark and no state of its own beyond what it is told to show.
 
 #include <QAbstractButton>
 

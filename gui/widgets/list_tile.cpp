@@ -4,6 +4,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -36,6 +37,8 @@ ListTile::ListTile(QWidget* leading, const QString& title, QWidget* parent)
   setAccessibleName(title);
   setToolTip(title);
   setCursor(Qt::PointingHandCursor);
+  // A tap does not take the focus, so that a ring marks only where the keyboard stands.
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   applyTitleColor();
 }
@@ -84,24 +87,37 @@ void ListTile::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+void ListTile::keyPressEvent(QKeyEvent* event) {
+  // Enter acts on the entry the keyboard stands on, as Space does.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return click();
+  QAbstractButton::keyPressEvent(event);
+}
+
 void ListTile::paintEvent(QPaintEvent*) {
-  const ColorScheme& s = Theme::scheme();
-  QColor fill = Qt::transparent;
-  if (_selected) fill = s.primaryContainer;
-  if (_hovered || isDown()) {
-    QColor layer = s.onSurface;
-    layer.setAlphaF(isDown() ? 0.12f : 0.08f);
-    if (!_selected) fill = layer;
-    else fill = QColor::fromRgbF(fill.redF() * (1 - layer.alphaF()) + layer.redF() * layer.alphaF(),
-                                 fill.greenF() * (1 - layer.alphaF()) + layer.greenF() * layer.alphaF(),
-                                 fill.blueF() * (1 - layer.alphaF()) + layer.blueF() * layer.alphaF());
-  }
-  if (fill.alpha() == 0) return;
   QPainter painter(this);
+  // Only the keyboard moves the focus here, so a focused entry always shows its ring.
+  paintListEntry(painter, rect(), {.selected = _selected, .hovered = _hovered, .pressed = isDown(), .focused = hasFocus()});
+}
+
+void paintListEntry(QPainter& painter, const QRect& row, const ListEntryState& state) {
+  const ColorScheme& s = Theme::scheme();
+  QColor fill = state.selected ? s.primaryContainer : QColor(Qt::transparent);
+  if (state.hovered || state.pressed) {
+    const float a = state.pressed ? 0.12f : 0.08f;
+    const QColor layer = s.onSurface;
+    fill = state.selected ? QColor::fromRgbF(fill.redF() * (1 - a) + layer.redF() * a,
+                                             fill.greenF() * (1 - a) + layer.greenF() * a,
+                                             fill.blueF() * (1 - a) + layer.blueF() * a)
+                          : QColor::fromRgbF(layer.redF(), layer.greenF(), layer.blueF(), a);
+  }
+  if (fill.alpha() == 0 && !state.focused) return;
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
+  painter.setPen(state.focused ? QPen(s.primary, 2) : Qt::NoPen);
   painter.setBrush(fill);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(8, 2, -8, -2), 18, 18);
+  const QRectF shape = QRectF(row).adjusted(8, 2, -8, -2);
+  painter.drawRoundedRect(state.focused ? shape.adjusted(1, 1, -1, -1) : shape, 18, 18);
+  painter.restore();
 }
 
 }  // namespace gui

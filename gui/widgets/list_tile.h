@@ -6,8 +6,21 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPainter;
 
 namespace gui {
+
+// What the background of a list entry shows.
+struct ListEntryState {
+  bool selected = false;  // on the primary-container colour
+  bool hovered = false;
+  bool pressed = false;
+  bool focused = false;  // a ring where the keyboard stands
+};
+
+// The rounded background of a list entry in `row`, shared by the entries that are widgets
+// and those that a list view paints.
+void paintListEntry(QPainter& painter, const QRect& row, const ListEntryState& state);
 
 class ListTile : public QAbstractButton {
   Q_OBJECT
@@ -31,6 +44,7 @@ class ListTile : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void applyTitleColor();

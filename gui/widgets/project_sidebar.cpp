@@ -4,40 +4,18 @@
 #include "gui/widgets/divider.h"
 #include "gui/widgets/icon_view.h"
 #include "gui/widgets/list_tile.h"
+#include "gui/widgets/project_list_model.h"
+#include "gui/widgets/project_list_view.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QScrollArea>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace gui {
 namespace {
-
-// The "?" over the folder of a project without a `.project` folder: a small circle on the
-// surface colour, outlined, with a bold question mark.
-class QuestionBadge : public QLabel {
- public:
-  explicit QuestionBadge(QWidget* parent) : QLabel(QStringLiteral("?"), parent) {
-    setObjectName(QStringLiteral("badge"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const ColorScheme& s = Theme::scheme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(s.outlineVariant, 1));
-    painter.setBrush(s.surface);
-    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    QFont bold = font();
-    bold.setPixelSize(7);
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(s.onSurface);
-    painter.drawText(rect(), Qt::AlignCenter, text());
-  }
-};
 
 ListTile* actionTile(Glyph glyph, const QString& title, const std::function<void()>& action, QWidget* parent) {
   auto* tile = new ListTile(new IconView(glyph, 18), title, parent);
@@ -49,24 +27,12 @@ ListTile* actionTile(Glyph glyph, const QString& title, const std::function<void
 
 }  // namespace
 
-QWidget* ProjectSidebar::_buildProjectIcon(bool hasDotProject, bool active) {
-  auto* folder = new IconView(active ? Glyph::folderOpen : Glyph::folder, 18);
-  if (hasDotProject) return folder;
-
-  // The box is 22 by 20; the badge reaches 2 pixels past its right and bottom edges, so the
-  // widget is that much larger and nothing of the badge is cut off.
-  auto* box = new QWidget;
-  box->setFixedSize(22 + 2, 20 + 2);
-  box->setAttribute(Qt::WA_TransparentForMouseEvents);
-  folder->setParent(box);
-  folder->move(0, (20 - 18) / 2);
-  auto* badge = new QuestionBadge(box);
-  badge->setGeometry(22 + 2 - 10, 20 + 2 - 10, 10, 10);
-  return box;
-}
-
 ProjectSidebar::ProjectSidebar(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), _callbacks(std::move(callbacks)), _list(new QWidget), _entries(new QVBoxLayout(_list)) {
+    : QWidget(parent),
+      _callbacks(std::move(callbacks)),
+      _filter(new QLineEdit(this)),
+      _model(new ProjectListModel(this)),
+      _list(new ProjectListView(_model, this)) {
   setFixedWidth(kWidth);
   QPalette tinted = palette();
   tinted.setColor(QPalette::Window, Theme::scheme().surfaceContainerHighest);
@@ -78,64 +44,104 @@ ProjectSidebar::ProjectSidebar(Callbacks callbacks, QWidget* parent)
 
   auto* title = new QLabel(QStringLiteral("Projects"), this);
   Theme::setTextStyle(title, TextStyle::titleMedium);
-  title->setContentsMargins(12, 12, 12, 12);
+  title->setContentsMargins(12, 12, 12, 8);
   column->addWidget(title);
+
+  const QKeySequence focusKey(Qt::CTRL | Qt::Key_K);
+  _filter->setPlaceholderText(QStringLiteral("Filter projects (%1)").arg(focusKey.toString(QKeySequence::NativeText)));
+  _filter->setAccessibleName(QStringLiteral("Filter projects"));
+  _filter->setClearButtonEnabled(true);
+  _filter->setMinimumHeight(34);
+  _filter->installEventFilter(this);
+  auto* filterRow = new QVBoxLayout;
+  filterRow->setContentsMargins(12, 0, 12, 8);
+  filterRow->addWidget(_filter);
+  column->addLayout(filterRow);
+  connect(_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
+    _model->setFilter(text);
+    // Enter takes the best match: the first entry left.
+    if (_model->rowCount() > 0) _list->setCurrentIndex(_model->index(0));
+    _list->scrollToTop();
+  });
+  auto* shortcut = new QShortcut(focusKey, this);
+  shortcut->setContext(Qt::WindowShortcut);
+  connect(shortcut, &QShortcut::activated, this, [this] {
+    _filter->setFocus(Qt::ShortcutFocusReason);
+    _filter->selectAll();
+  });
   column->addWidget(new Divider(Qt::Horizontal, this));
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _entries->setContentsMargins(0, 6, 0, 6);
-  _entries->setSpacing(0);
-  _entries->addStretch(1);
-  scroll->setWidget(_list);
-  // The list shows on the sidebar's colour (setting the widget turned its filling on).
-  _list->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
-  column->addWidget(scroll, 1);
+  column->addWidget(_list, 1);
+  connect(_list, &ProjectListView::projectChosen, this, &ProjectSidebar::_choose);
 
   column->addWidget(new Divider(Qt::Horizontal, this));
   column->addSpacing(6);
-  column->addWidget(actionTile(Glyph::add, QStringLiteral("New Project"), _callbacks.onNewProject, this));
-  column->addWidget(actionTile(Glyph::download, QStringLiteral("Clone Project"), _callbacks.onCloneProject, this));
+  _actions = {actionTile(Glyph::add, QStringLiteral("New Project"), _callbacks.onNewProject, this),
+              actionTile(Glyph::download, QStringLiteral("Clone Project"), _callbacks.onCloneProject, this),
+              actionTile(Glyph::settings, QStringLiteral("Settings"), _callbacks.onOpenSettings, this)};
+  column->addWidget(_actions[0]);
+  column->addWidget(_actions[1]);
   column->addSpacing(6);
   column->addWidget(new Divider(Qt::Horizontal, this));
   column->addSpacing(6);
-  column->addWidget(actionTile(Glyph::settings, QStringLiteral("Settings"), _callbacks.onOpenSettings, this));
+  column->addWidget(_actions[2]);
+}
+
+QList<QWidget*> ProjectSidebar::focusOrder() const {
+  return {_filter, _list, _actions[0], _actions[1], _actions[2]};
 }
 
 void ProjectSidebar::setProjects(const QStringList& projects, const std::optional<QString>& activeProject,
                                  const QSet<QString>& dotProjects) {
-  if (projects != _shown) {
-    // A tap on an entry may be what led here: old entries go once it has been handled.
-    for (ListTile* tile : _tiles) {
-      tile->hide();
-      tile->deleteLater();
+  const QString current = _list->currentIndex().isValid() ? _model->nameAt(_list->currentIndex().row()) : QString();
+  _model->setProjects(projects, activeProject, dotProjects);
+  // A new list keeps the keyboard's place where that entry is still shown.
+  if (!_list->currentIndex().isValid() && !current.isEmpty())
+    if (int row = _model->rowOf(current); row >= 0) _list->setCurrentIndex(_model->index(row));
+}
+
+void ProjectSidebar::_choose(const QString& name) {
+  if (_callbacks.onSelect && !name.isEmpty()) _callbacks.onSelect(name);
+}
+
+void ProjectSidebar::_chooseCurrent() {
+  if (_model->rowCount() == 0) return;
+  const QModelIndex current = _list->currentIndex();
+  _choose(_model->nameAt(current.isValid() ? current.row() : 0));
+}
+
+bool ProjectSidebar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _filter) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: _list->setCurrentShown(event->type() == QEvent::FocusIn); break;
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+          // The arrows walk the list while the typing stays here.
+          if (!_list->currentIndex().isValid() && _model->rowCount() > 0) {
+            _list->setCurrentIndex(_model->index(0));
+            if (key->key() == Qt::Key_Down) return true;
+          }
+          QCoreApplication::sendEvent(_list, event);
+          return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: _chooseCurrent(); return true;
+        case Qt::Key_Escape:
+          if (_filter->text().isEmpty()) break;
+          _filter->clear();
+          return true;
+        default: break;
+      }
+      break;
     }
-    _tiles.clear();
-    _icons.clear();
-    for (const QString& name : projects) {
-      auto* tile = new ListTile(new QWidget, name, _list);
-      connect(tile, &ListTile::clicked, this, [this, name] {
-        if (_callbacks.onSelect) _callbacks.onSelect(name);
-      });
-      _entries->insertWidget(_entries->count() - 1, tile);
-      _tiles.append(tile);
-      _icons.append(std::nullopt);
-    }
-    _shown = projects;
+    default: break;
   }
-  for (qsizetype i = 0; i < _tiles.size(); ++i) {
-    const QString& name = projects[i];
-    const bool active = activeProject && *activeProject == name;
-    const std::pair<bool, bool> icon{dotProjects.contains(name), active};
-    _tiles[i]->setSelected(active);
-    if (_icons[i] != icon) {
-      _tiles[i]->setLeading(_buildProjectIcon(icon.first, icon.second));
-      _icons[i] = icon;
-    }
-  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace gui

@@ -1,7 +1,8 @@
 #pragma once
-// The column at the left of the home screen: the projects of the projects directory, the
-// active one marked and each without a `.project` folder flagged with a "?", then the entries
-// New Project, Clone Project and Settings. It only shows what it is given and reports taps.
+// The column at the left of the home screen: a filter field, the projects of the projects
+// directory, the active one marked and each without a `.project` folder flagged with a "?",
+// then the entries New Project, Clone Project and Settings. It only shows what it is given
+// and reports taps.
 
 #include <QSet>
 #include <QStringList>
@@ -10,11 +11,13 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
+class QLineEdit;
 
 namespace gui {
 
 class ListTile;
+class ProjectListModel;
+class ProjectListView;
 
 class ProjectSidebar : public QWidget {
   Q_OBJECT
@@ -35,18 +38,24 @@ class ProjectSidebar : public QWidget {
   void setProjects(const QStringList& projects, const std::optional<QString>& activeProject,
                    const QSet<QString>& dotProjects);
 
+  QLineEdit* filterField() const { return _filter; }
+  ProjectListView* projectList() const { return _list; }
+  // The controls a keyboard reaches, top to bottom.
+  QList<QWidget*> focusOrder() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
-  // The leading icon of a project entry: a folder, open while active, with a "?" badge over
-  // its corner unless the project has a `.project` folder.
-  static QWidget* _buildProjectIcon(bool hasDotProject, bool active);
+  void _choose(const QString& name);
+  // Enter in the filter field: the current entry, else the first one shown.
+  void _chooseCurrent();
 
   Callbacks _callbacks;
-  QWidget* _list;
-  QVBoxLayout* _entries;
-  QList<ListTile*> _tiles;
-  QStringList _shown;
-  // (has .project, active) that each entry's icon shows; nothing before the first.
-  QList<std::optional<std::pair<bool, bool>>> _icons;
+  QLineEdit* _filter;
+  ProjectListModel* _model;
+  ProjectListView* _list;
+  QList<ListTile*> _actions;
 };
 
 }  // namespace gui

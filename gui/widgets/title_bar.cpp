@@ -2,9 +2,9 @@
 
 #include "gui/theme/theme.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/elided_label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 
@@ -13,7 +13,7 @@
 namespace gui {
 
 TitleBar::TitleBar(const QString& title, Options options, QWidget* parent)
-    : QWidget(parent), _title(new QLabel(title, this)), _onBack(std::move(options.onBack)) {
+    : QWidget(parent), _title(new ElidedLabel(title, this)), _onBack(std::move(options.onBack)) {
   setFixedHeight(56);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(_onBack ? 8 : 16, 0, 16, 0);
@@ -32,16 +32,18 @@ TitleBar::TitleBar(const QString& title, Options options, QWidget* parent)
     options.leading->setFixedWidth(leadingWidth);
     row->addWidget(options.leading);
   }
-  _title->setTextFormat(Qt::PlainText);
   QFont font = _title->font();
   font.setPixelSize(20);
   _title->setFont(font);
-  row->addWidget(_title, 1, options.centerTitle ? Qt::AlignCenter : Qt::AlignVCenter | Qt::AlignLeft);
+  _title->setAlignment(options.centerTitle ? Qt::AlignCenter : Qt::AlignVCenter | Qt::AlignLeft);
+  row->addWidget(_title, 1);
   // A slot as wide as the leading one keeps a centred title in the bar's middle.
   if (options.centerTitle && leadingWidth > 0) row->addSpacing(leadingWidth);
 }
 
 QString TitleBar::title() const { return _title->text(); }
+
+QString TitleBar::shownTitle() const { return _title->shownText(); }
 
 void TitleBar::setTitle(const QString& title) { _title->setText(title); }
 

@@ -6,9 +6,10 @@
 
 #include <functional>
 
-class QLabel;
 
 namespace gui {
+
+class ElidedLabel;
 
 class TitleBar : public QWidget {
   Q_OBJECT
@@ -24,13 +25,15 @@ class TitleBar : public QWidget {
   TitleBar(const QString& title, Options options, QWidget* parent = nullptr);
 
   QString title() const;
+  // The title as it shows in the bar's present width.
+  QString shownTitle() const;
   void setTitle(const QString& title);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QLabel* _title;
+  ElidedLabel* _title;  // cut with "…" where the bar is too narrow, whole in its tooltip
   std::function<void()> _onBack;
 };
 

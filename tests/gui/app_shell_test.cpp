@@ -133,5 +133,15 @@ TEST(StartAppTest, RegistersQtsFolderDialogAndShowsTheIcon) {
   PluginRegistry::setDirectoryPicker(nullptr);
 }
 
+TEST_F(AppShellTest, TheSmallestWindowStillShowsFiveProjects) {
+  for (int i = 0; i < 30; ++i) mkdir(QStringLiteral("projects/p%1").arg(i, 2, 10, QLatin1Char('0')));
+  writeSettings("dir: " + home().toUtf8() + "/projects\nhg_host: h\nhg_root: /r\n");
+  start();
+  app_->resize(VelmoraProjectsApp::kMinimumSize);
+  settle();
+  ASSERT_EQ(app_->size(), VelmoraProjectsApp::kMinimumSize);
+  EXPECT_GE(projectList(app_.get())->viewport()->height(), 5 * ProjectListView::kRowHeight);
+}
+
 }  // namespace
 }  // namespace gui

@@ -4,6 +4,8 @@
 #include "gui/widgets/command_grid.h"
 #include "screens_test_support.h"
 
+#include <QMap>
+
 namespace gui {
 namespace {
 
@@ -119,13 +121,75 @@ TEST_F(CommandGridTest, TheSelectionKeepsItsPositionsAcrossNewListsAndDropsWhatT
 }
 
 TEST_F(CommandGridTest, ChipsCarryTheirDescriptionAndAnEmptyListKeepsTheHeading) {
-  show({chain("build")});
+  show({chain("build"), standalone("run")});
   EXPECT_EQ(chip(&grid_, "build")->toolTip(), "Does build");
+  EXPECT_EQ(button(&grid_, "run")->toolTip(), "Runs run");
+  EXPECT_EQ(button(&grid_, "VSCode")->toolTip(), "Runs VSCode");
   show({});
   EXPECT_TRUE(label(&grid_, "Project Commands")->isVisibleTo(&grid_));
   EXPECT_TRUE(label(&grid_, "Tools")->isVisibleTo(&grid_));
   EXPECT_EQ(chip(&grid_, "build"), nullptr);
   EXPECT_NE(button(&grid_, "Terminal"), nullptr);
+}
+
+TEST_F(CommandGridTest, AChipKeepsItsWidthWhenItsBadgeComes) {
+  show({chain("build"), chain("test"), chain("package")});
+  QMap<QString, QRect> before;
+  for (const char* name : {"build", "test", "package"}) before[name] = chip(&grid_, name)->geometry();
+  press("build");
+  press("test");
+  settle();
+  for (const char* name : {"build", "test", "package"})
+    EXPECT_EQ(chip(&grid_, name)->geometry(), before[name]) << name;
+}
+
+TEST_F(CommandGridTest, ASelectedChipLooksUnlikeATonalButton) {
+  show({chain("build"), standalone("run")});
+  press("build");
+  settle();
+  // The fill beside the label, away from the edges, the badge and the text.
+  const auto fillOf = [](QWidget* w) { return w->grab().toImage().pixelColor(QPoint(12, 4) * w->devicePixelRatioF()); };
+  EXPECT_NE(fillOf(chip(&grid_, "build")).rgb(), fillOf(button(&grid_, "run")).rgb());
+}
+
+TEST_F(CommandGridTest, EnterRunsTheSelectionAndCtrlEnterTheFocusedChipAlone) {
+  show({chain("build"), chain("test"), chain("package"), standalone("run")});
+  grid_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&grid_));
+  press("build");
+  press("test");
+  chip(&grid_, "package")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(chip(&grid_, "package"), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(singles_, QStringList{"package"});
+  EXPECT_EQ(badge("build"), 1) << "the selection stays";
+  EXPECT_TRUE(chains_.isEmpty());
+
+  QTest::keyClick(chip(&grid_, "package"), Qt::Key_Return);
+  ASSERT_EQ(chains_.size(), 1);
+  EXPECT_EQ(chains_[0], (QList<Command>{chain("build"), chain("test")}));
+  EXPECT_FALSE(runRowShown());
+
+  // Space picks the focused chip; Enter on a button presses that button.
+  QTest::keyClick(chip(&grid_, "test"), Qt::Key_Space);
+  EXPECT_EQ(badge("test"), 1);
+  button(&grid_, "run")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(button(&grid_, "run"), Qt::Key_Enter);
+  EXPECT_EQ(singles_, (QStringList{"package", "run"}));
+  EXPECT_EQ(chains_.size(), 1);
+}
+
+TEST_F(CommandGridTest, TheKeyboardFocusShowsOnChipsAndButtons) {
+  show({chain("build"), standalone("run")});
+  grid_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&grid_));
+  QWidget* targets[] = {button(&grid_, "VSCode"), chip(&grid_, "build"), button(&grid_, "run")};
+  QList<QImage> unfocused;
+  for (QWidget* target : targets) unfocused.append(target->grab().toImage());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(tabTo(&grid_, targets[i])) << i;
+    settle();
+    EXPECT_NE(targets[i]->grab().toImage(), unfocused[i]) << "no ring on item " << i;
+  }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_F(EndToEndTest, TwoChipsOfARealProjectRunThroughTheToolIntoTheConsole) {
   app.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
 
-  click(tile(&app, "demo"));
+  clickProject(&app, "demo");
   ASSERT_NE(chip(&app, "a"), nullptr) << "the grid shows the commands that the tool's help lists";
   EXPECT_EQ(chip(&app, "a")->toolTip(), "First step");
   ASSERT_NE(chip(&app, "b"), nullptr);

@@ -3,10 +3,17 @@
 // repository listing.
 
 #include "gui/screens/home_screen.h"
+#include "gui/widgets/command_grid.h"
+#include "gui/widgets/project_sidebar.h"
+#include "gui/widgets/terminal_console.h"
+#include "gui/widgets/elided_label.h"
 #include "gui/widgets/title_bar.h"
 #include "screens_test_support.h"
 
 #include <QAbstractItemView>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
 
 namespace gui {
 namespace {
@@ -48,7 +55,9 @@ class HomeScreenTest : public TempHomeTest {
   bool placeholderShown() {
     return label(screen_.get(), "Select a project to get started")->isVisibleTo(screen_.get());
   }
-  QAbstractItemModel* console() { return screen_->findChild<QAbstractItemView*>()->model(); }
+  QAbstractItemModel* console() {
+    return screen_->findChild<TerminalConsole*>()->findChild<QAbstractItemView*>()->model();
+  }
   QStringList consoleRows() {
     QStringList rows;
     for (int i = 0; i < console()->rowCount(); ++i) rows.append(console()->index(i, 0).data().toString());
@@ -75,7 +84,7 @@ TEST_F(HomeScreenTest, AStoredProjectThatIsGoneIsClearedAndWrittenBack) {
   EXPECT_EQ(SettingsService::load().active, std::nullopt);
   EXPECT_TRUE(placeholderShown());
   EXPECT_EQ(titleText(), "");
-  EXPECT_NE(tile(screen_.get(), "alpha"), nullptr);
+  EXPECT_TRUE(projectShown(screen_.get(), "alpha"));
 }
 
 TEST_F(HomeScreenTest, SelectingAProjectWritesItAndShowsItsCommandsAlsoAfterARestart) {
@@ -85,7 +94,7 @@ TEST_F(HomeScreenTest, SelectingAProjectWritesItAndShowsItsCommandsAlsoAfterARes
   open();
   EXPECT_TRUE(placeholderShown());
 
-  click(tile(screen_.get(), "alpha"));
+  clickProject(screen_.get(), "alpha");
   EXPECT_EQ(SettingsService::load().active, "alpha");
   EXPECT_EQ(titleText(), "alpha");
   EXPECT_FALSE(placeholderShown());
@@ -96,7 +105,7 @@ TEST_F(HomeScreenTest, SelectingAProjectWritesItAndShowsItsCommandsAlsoAfterARes
   screen_.reset();
   open();
   EXPECT_EQ(titleText(), "alpha");
-  EXPECT_TRUE(tile(screen_.get(), "alpha")->isSelected());
+  EXPECT_TRUE(projectActive(screen_.get(), "alpha"));
   EXPECT_NE(chip(screen_.get(), "build"), nullptr);
 }
 
@@ -147,8 +156,7 @@ TEST_F(HomeScreenTest, ANewProjectIsCreatedUnderItsNormalisedNameAndSelected) {
   ASSERT_EQ(terminalStarts().size(), 1);
   EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + cli_ + " create my_app");
   EXPECT_EQ(SettingsService::load().active, "my_app");
-  ASSERT_NE(tile(screen_.get(), "my_app"), nullptr);
-  EXPECT_TRUE(tile(screen_.get(), "my_app")->isSelected());
+  EXPECT_TRUE(projectActive(screen_.get(), "my_app"));
 }
 
 TEST_F(HomeScreenTest, CancellingTheNewProjectDialogDoesNothing) {
@@ -197,8 +205,7 @@ TEST_F(HomeScreenTest, CloningOffersTheServersRepositoriesAndSelectsTheChosenOne
   settle();
   ASSERT_EQ(terminalStarts().size(), 1);
   EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + cli_ + " clone zeta");
-  ASSERT_NE(tile(screen_.get(), "zeta"), nullptr);
-  EXPECT_TRUE(tile(screen_.get(), "zeta")->isSelected());
+  EXPECT_TRUE(projectActive(screen_.get(), "zeta"));
 }
 
 TEST_F(HomeScreenTest, AScreenRemovedDuringTheWaitIsLeftAlone) {
@@ -211,6 +218,95 @@ TEST_F(HomeScreenTest, AScreenRemovedDuringTheWaitIsLeftAlone) {
   screen_.reset();
   QTest::qWait(200);  // past the wait
   EXPECT_EQ(SettingsService::load().active, std::nullopt);
+}
+
+TEST_F(HomeScreenTest, ASecondPressOfCloneWhileItsFlowIsOpenIsIgnored) {
+  mkdir("servers/hg.local/repos/zeta");
+  writeHgSettings();
+  open();
+  // Pressed twice before the listing answers, and again while its dialog is open.
+  click(tile(screen_.get(), "Clone Project"));
+  click(tile(screen_.get(), "Clone Project"));
+  QWidget* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  click(tile(screen_.get(), "Clone Project"));
+  QTest::qWait(300);
+  settle();
+  EXPECT_EQ(screen_->findChildren<QDialog*>().size(), 1) << "dialogs stacked";
+  dialog->close();
+  settle();
+  // Once the flow has ended, the entry works again.
+  click(tile(screen_.get(), "Clone Project"));
+  EXPECT_NE(openDialog(), nullptr);
+  QApplication::activeModalWidget()->close();
+}
+
+TEST_F(HomeScreenTest, ALongRunEndingInTheBackgroundAsksForAttention) {
+  mkdir("projects/alpha");
+  writeHgSettings("active: alpha\n");
+  open();
+  QSignalSpy attention(screen_.get(), &HomeScreen::attentionRequested);
+  QWidget other;
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+  const struct {
+    const char* label;
+    std::chrono::milliseconds longRun;
+    bool active;
+    int alerts;
+  } cases[] = {
+      {"long, in the background", std::chrono::milliseconds(0), false, 1},
+      {"long, in front", std::chrono::milliseconds(0), true, 0},
+      {"short, in the background", std::chrono::hours(1), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    attention.clear();
+    QApplication::setActiveWindow(c.active ? static_cast<QWidget*>(screen_.get()) : &other);
+    ASSERT_TRUE(runUntil([&] { return screen_->isActiveWindow() == c.active; }));
+    screen_->setLongRun(c.longRun);
+    const qsizetype ended = consoleRows().count("Process exited with code 0");
+    click(chip(screen_.get(), "build"));
+    click(button(screen_.get(), "Run Selected (1)"));
+    ASSERT_TRUE(runUntil([&] { return consoleRows().count("Process exited with code 0") > ended; }));
+    settle();
+    EXPECT_EQ(attention.size(), c.alerts);
+  }
+}
+
+TEST_F(HomeScreenTest, TabWalksTheScreenAsItReads) {
+  mkdir("projects/alpha");
+  writeHgSettings("active: alpha\n");
+  open();
+  screen_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+  auto* filter = screen_->findChild<ProjectSidebar*>()->filterField();
+  filter->setFocus(Qt::TabFocusReason);
+  QStringList walk;
+  for (int i = 0; i < 12; ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* b = qobject_cast<QAbstractButton*>(focused)) walk.append(shownLabel(b).isEmpty() ? b->accessibleName()
+                                                                                              : shownLabel(b));
+    else if (auto* c = qobject_cast<FilterChip*>(focused)) walk.append(c->label());
+    else walk.append(focused ? focused->accessibleName() : QString());
+    QTest::keyClick(focused, Qt::Key_Tab);
+  }
+  EXPECT_EQ(walk, (QStringList{"Filter projects", "Projects", "New Project", "Clone Project", "Settings", "TortoiseHg",
+                               "Sublime Merge", "VSCode", "Files", "Terminal", "build", "test"}));
+}
+
+TEST_F(HomeScreenTest, ALongProjectNameIsCutInTheTitleAndShownWholeAsItsTooltip) {
+  const QString name = "a-project-whose-name-goes-on-and-on-far-past-the-middle-of-the-title-bar-and-beyond";
+  mkdir("projects/" + name);
+  writeHgSettings("active: " + name.toUtf8() + "\n");
+  open();
+  screen_->resize(800, 600);
+  settle();
+  auto* bar = screen_->findChild<TitleBar*>();
+  EXPECT_EQ(bar->title(), name);
+  EXPECT_TRUE(bar->shownTitle().endsWith(u'…')) << bar->shownTitle().toStdString();
+  EXPECT_EQ(bar->findChild<ElidedLabel*>()->toolTip(), name);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "gui/widgets/list_tile.h"
 #include "gui/widgets/message_bar.h"
 #include "gui/widgets/outlined_field.h"
+#include "gui/widgets/project_list_model.h"
+#include "gui/widgets/project_list_view.h"
 #include "gui_test_support.h"
 
 #include <QAbstractButton>
@@ -76,6 +78,43 @@ inline FilterChip* chip(const QWidget* root, const QString& label) {
 }
 inline QLabel* label(const QWidget* root, const QString& text) {
   return findOne<QLabel>(root, [&](QLabel* l) { return l->text() == text; });
+}
+
+// The sidebar's list of projects, and the entries it shows from top to bottom.
+inline ProjectListView* projectList(const QWidget* root) { return root->findChild<ProjectListView*>(); }
+inline QStringList shownProjects(const QWidget* root) {
+  QStringList names;
+  ProjectListModel* model = projectList(root)->projects();
+  for (int row = 0; row < model->rowCount(); ++row) names.append(model->nameAt(row));
+  return names;
+}
+inline bool projectShown(const QWidget* root, const QString& name) {
+  return projectList(root)->projects()->rowOf(name) >= 0;
+}
+// Whether the entry of `name` is shown as the active project.
+inline bool projectActive(const QWidget* root, const QString& name) {
+  ProjectListModel* model = projectList(root)->projects();
+  const int row = model->rowOf(name);
+  return row >= 0 && model->index(row).data(ProjectListModel::activeRole).toBool();
+}
+// Taps the entry of `name`, scrolled into view first.
+inline void clickProject(const QWidget* root, const QString& name) {
+  ProjectListView* list = projectList(root);
+  ASSERT_NE(list, nullptr);
+  const int row = list->projects()->rowOf(name);
+  ASSERT_GE(row, 0) << name.toStdString() << " is not shown";
+  const QModelIndex index = list->projects()->index(row);
+  list->scrollTo(index);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+// Presses Tab, starting in `root`, until `target` has the focus; false when it never does.
+inline bool tabTo(QWidget* root, QWidget* target) {
+  for (int i = 0; i < 50 && !target->hasFocus(); ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && root->isAncestorOf(focused) ? focused : root, Qt::Key_Tab);
+  }
+  return target->hasFocus();
 }
 
 // Presses `target` with the mouse, in its middle.

@@ -1,16 +1,18 @@
 // Screenshots of the GUI for a person to look at, in the light and the dark form: the setup
-// screen, the home screen with a project selected and the console open after a run, and
-// the clone dialog over it. Writes <form>-<screen>.png into the folder given as argument.
+// screen, the home screen with a project selected and the console open after a run, the
+// clone dialog over it, and the project filter narrowing a long list. Writes <form>-<screen>.png into the folder given as argument.
 // Runs the real host window on a real X display (Xvfb), the real tool and the ssh stand-in.
 
 #include "gui/widgets/filter_chip.h"
 #include "gui/widgets/icon_view.h"
 #include "gui/widgets/list_tile.h"
+#include "gui/widgets/project_sidebar.h"
 #include "gui/widgets/terminal_console.h"
 #include "gui_test_support.h"
 #include "host/main_app_window.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -59,6 +61,11 @@ void makeWorld(const QString& root) {
   script(web, "run", "Starts the development server", "echo serving\n");
   for (const char* name : {"api-server/.project", "design-system", "notes", "mobile-app/.project"})
     QDir().mkpath(root + "/projects/" + name);
+  // Enough projects that the list scrolls and the filter has something to narrow.
+  for (const char* area : {"billing", "search", "storefront", "analytics", "auth", "mail"})
+    for (const char* part : {"service", "web", "worker", "infra"})
+      QDir().mkpath(root + "/projects/" + area + "-" + part + (part[0] == 'w' ? "/.project" : ""));
+  QDir().mkpath(root + "/projects/customer-portal-web-frontend-with-a-rather-long-name");
   for (const char* repo : {"api-server", "infra", "mobile-app", "website", "velmora-web"})
     QDir().mkpath(root + "/servers/hg.local/repos/" + repo);
   QDir().mkpath(root + "/home-setup");
@@ -134,6 +141,16 @@ void shoot(const QString& root, const QString& form, const QString& out) {
         "clone screenshot");
   if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
   settle();
+
+  // The filter, reached by its shortcut, narrowing the list; the arrow moves to a match.
+  window.activateWindow();
+  QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+  auto* filter = window.findChild<gui::ProjectSidebar*>()->filterField();
+  check(filter->hasFocus(), "Ctrl+K did not focus the filter");
+  QTest::keyClicks(filter, "web");
+  QTest::keyClick(filter, Qt::Key_Down);
+  settle();
+  check(save(window.grab(), out + "/" + form + "-filter.png"), "filter screenshot");
 }
 
 }  // namespace

@@ -191,5 +191,27 @@ TEST_F(SetupScreenTest, ASaveThatCannotWriteRunsNothingAndShowsNothing) {
   EXPECT_EQ(settings_, (Settings{.dir = "/p", .gitHost = "git.local", .gitRoot = "/g"}));
 }
 
+TEST_F(SetupScreenTest, SwitchingBetweenGitAndMercurialMovesNothingElse) {
+  open({});
+  const auto places = [&] {
+    QList<QPoint> at;
+    for (QWidget* w : {static_cast<QWidget*>(label(screen_.get(), "Welcome to Velmora Projects")),
+                       static_cast<QWidget*>(field(screen_.get(), "Projects Directory")),
+                       static_cast<QWidget*>(button(screen_.get(), "Save & Continue"))})
+      at.append(w->mapTo(screen_.get(), QPoint()));
+    return at;
+  };
+  settle();
+  const QList<QPoint> git = places();
+  choose("Mercurial");
+  settle();
+  EXPECT_EQ(places(), git);
+  EXPECT_EQ(field(screen_.get(), "Mercurial SSH Host")->mapTo(screen_.get(), QPoint()),
+            field(screen_.get(), "Git SSH Host")->mapTo(screen_.get(), QPoint()));
+  choose("Git");
+  settle();
+  EXPECT_EQ(places(), git);
+}
+
 }  // namespace
 }  // namespace gui
