@@ -29,6 +29,8 @@ class ProjectListModel : public QAbstractListModel {
 
   // The shown row of `name`, or -1.
   int rowOf(const QString& name) const;
+  // The shown row of the active project, or -1.
+  int activeRow() const { return _active ? rowOf(*_active) : -1; }
   QString nameAt(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;

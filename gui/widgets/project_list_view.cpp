@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 
 namespace gui {
@@ -133,6 +134,14 @@ void ProjectListView::focusInEvent(QFocusEvent* event) {
   _keyboardFocus = event->reason() != Qt::MouseFocusReason;
   if (_keyboardFocus && !currentIndex().isValid() && _model->rowCount() > 0) setCurrentIndex(_model->index(0));
   QListView::focusInEvent(event);
+}
+
+void ProjectListView::resizeEvent(QResizeEvent* event) {
+  const int row = _model->activeRow();
+  const QRect active = row >= 0 ? visualRect(_model->index(row)) : QRect();
+  const bool wasInView = active.isValid() && active.top() >= 0 && active.bottom() < event->oldSize().height();
+  QListView::resizeEvent(event);
+  if (wasInView && event->size().height() < event->oldSize().height()) scrollTo(_model->index(row));
 }
 
 void ProjectListView::keyPressEvent(QKeyEvent* event) {

@@ -42,6 +42,8 @@ class ProjectListView : public QListView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  // The active entry stays in view when the list gets shorter (the console opening below).
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   ProjectListModel* _model;

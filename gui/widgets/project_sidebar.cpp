@@ -52,6 +52,11 @@ ProjectSidebar::ProjectSidebar(Callbacks callbacks, QWidget* parent)
   _filter->setAccessibleName(QStringLiteral("Filter projects"));
   _filter->setClearButtonEnabled(true);
   _filter->setMinimumHeight(34);
+  _filter->setTextMargins(6, 0, 2, 0);
+  // A field on the surface colour, lighter (or darker) than the column it sits in.
+  QPalette field = _filter->palette();
+  field.setColor(QPalette::Base, Theme::scheme().surface);
+  _filter->setPalette(field);
   _filter->installEventFilter(this);
   auto* filterRow = new QVBoxLayout;
   filterRow->setContentsMargins(12, 0, 12, 8);
@@ -94,7 +99,13 @@ QList<QWidget*> ProjectSidebar::focusOrder() const {
 void ProjectSidebar::setProjects(const QStringList& projects, const std::optional<QString>& activeProject,
                                  const QSet<QString>& dotProjects) {
   const QString current = _list->currentIndex().isValid() ? _model->nameAt(_list->currentIndex().row()) : QString();
+  const bool newActive = activeProject && (_shownActive != activeProject || projects != _shownProjects);
+  _shownActive = activeProject;
+  _shownProjects = projects;
   _model->setProjects(projects, activeProject, dotProjects);
+  // A project that has just become active, or a list shown afresh, brings its entry into view.
+  if (newActive)
+    if (int row = _model->rowOf(*activeProject); row >= 0) _list->scrollTo(_model->index(row));
   // A new list keeps the keyboard's place where that entry is still shown.
   if (!_list->currentIndex().isValid() && !current.isEmpty())
     if (int row = _model->rowOf(current); row >= 0) _list->setCurrentIndex(_model->index(row));

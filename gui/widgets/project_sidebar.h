@@ -56,6 +56,8 @@ class ProjectSidebar : public QWidget {
   ProjectListModel* _model;
   ProjectListView* _list;
   QList<ListTile*> _actions;
+  std::optional<QString> _shownActive;
+  QStringList _shownProjects;
 };
 
 }  // namespace gui

@@ -222,5 +222,24 @@ TEST_F(ProjectSidebarTest, EveryControlShowsWhereTheKeyboardIs) {
   }
 }
 
+TEST_F(ProjectSidebarTest, TheActiveProjectIsScrolledIntoView) {
+  QStringList many;
+  for (int i = 0; i < 100; ++i) many.append(QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0')));
+  const auto inView = [&](const QString& name) {
+    ProjectListView* list = sidebar_.projectList();
+    return list->viewport()->rect().contains(list->visualRect(list->projects()->index(list->projects()->rowOf(name))));
+  };
+  show(many, "p090", {});
+  EXPECT_TRUE(inView("p090"));
+  show(many, "p005", {});
+  EXPECT_TRUE(inView("p005"));
+  // A shorter list (the console opening below) keeps it in view.
+  show(many, "p012", {});
+  ASSERT_TRUE(inView("p012"));
+  sidebar_.resize(260, 400);
+  settle();
+  EXPECT_TRUE(inView("p012"));
+}
+
 }  // namespace
 }  // namespace gui

@@ -144,6 +144,7 @@ void shoot(const QString& root, const QString& form, const QString& out) {
 
   // The filter, reached by its shortcut, narrowing the list; the arrow moves to a match.
   window.activateWindow();
+  check(QTest::qWaitForWindowActive(&window), "the window did not become active");
   QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
   auto* filter = window.findChild<gui::ProjectSidebar*>()->filterField();
   check(filter->hasFocus(), "Ctrl+K did not focus the filter");
