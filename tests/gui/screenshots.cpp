@@ -1,6 +1,8 @@
 // Screenshots of the GUI for a person to look at, in the light and the dark form: the setup
-// screen, the home screen with a project selected and the console open after a run, the
-// clone dialog over it, and the project filter narrowing a long list. Writes <form>-<screen>.png into the folder given as argument.
+// screen, the home screen with a project selected and the console open after a run, a
+// command running with Stop in the console's header, the console with a selection and with
+// its find bar, the clone dialog over it, and the project filter narrowing a long list.
+// Writes <form>-<screen>.png into the folder given as argument.
 // Runs the real host window on a real X display (Xvfb), the real tool and the ssh stand-in.
 
 #include "gui/widgets/filter_chip.h"
@@ -8,12 +10,16 @@
 #include "gui/widgets/list_tile.h"
 #include "gui/widgets/project_sidebar.h"
 #include "gui/widgets/terminal_console.h"
+#include "gui/widgets/terminal_find_bar.h"
+#include "gui/widgets/terminal_line_view.h"
 #include "gui_test_support.h"
 #include "host/main_app_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
@@ -58,7 +64,8 @@ void makeWorld(const QString& root) {
   script(web, "package", "Builds the release archive", "echo packaged\n");
   script(web, "deploy", "Uploads the release", "echo deployed\n");
   script(web, "lint", "Checks the code style", "echo clean\n");
-  script(web, "run", "Starts the development server", "echo serving\n");
+  script(web, "run", "Starts the development server",
+         "echo 'Starting the development server'\necho 'Listening on http://localhost:8000'\nsleep 100\n");
   for (const char* name : {"api-server/.project", "design-system", "notes", "mobile-app/.project"})
     QDir().mkpath(root + "/projects/" + name);
   // Enough projects that the list scrolls and the filter has something to narrow.
@@ -131,6 +138,45 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   runUntil([&] { return console->height() == gui::TerminalConsole::kOpenHeight; });
   settle();
   check(save(window.grab(), out + "/" + form + "-home.png"), "home screenshot");
+
+  // A command that goes on until it is stopped; "run" runs at once when pressed.
+  click(chip("package"));
+  click(chip("build"));
+  click(find<QPushButton>(&window, [](QPushButton* b) { return b->text() == "run"; }));
+  auto lastLineStarts = [&](const QString& text) {
+    return runUntil([&] {
+      const int n = lines->rowCount();
+      return n > 0 && lines->index(n - 1, 0).data().toString().startsWith(text);
+    });
+  };
+  check(lastLineStarts("Listening on"), "the server did not start");
+  settle();
+  check(save(window.grab(), out + "/" + form + "-running.png"), "running screenshot");
+  click(find<QToolButton>(console, [](QToolButton* b) { return b->text() == "Stop"; }));
+  check(lastLineStarts("Process exited"), "the server did not stop");
+  settle();
+
+  // Text selected from the middle of one line into the next.
+  auto* list = console->findChild<gui::TerminalLineView*>();
+  const int rowsShown = list->viewport()->height() / 17;
+  const qreal width = list->charWidth();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(int(6 * width), (rowsShown - 6) * 17 + 8));
+  QTest::mouseMove(list->viewport(), QPoint(int(20 * width), (rowsShown - 4) * 17 + 8));
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, QPoint(int(20 * width), (rowsShown - 4) * 17 + 8));
+  settle();
+  check(list->hasSelectedText(), "nothing was selected");
+  check(save(window.grab(), out + "/" + form + "-console-selection.png"), "selection screenshot");
+
+  window.activateWindow();
+  QTest::qWaitForWindowActive(&window);
+  QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+  auto* findBar = console->findChild<gui::TerminalFindBar*>();
+  check(findBar->isVisible(), "the find bar did not open");
+  QTest::keyClicks(findBar->field(), "128");
+  QTest::qWait(300);
+  check(save(window.grab(), out + "/" + form + "-console-find.png"), "find screenshot");
+  QTest::keyClick(findBar->field(), Qt::Key_Escape);
+  settle();
 
   click(find<gui::ListTile>(&window, [](gui::ListTile* t) { return t->title() == "Clone Project"; }));
   check(runUntil([] { return QApplication::activeModalWidget() != nullptr; }, 10000), "no clone dialog");

@@ -291,6 +291,8 @@ TEST_F(TerminalConsoleTest, TheSelectionStaysOnItsTextWhileOutputArrivesAndGoesW
   drag(at(1, 5), at(2, 6));
   const QColor selected = behind(1, 5);
   EXPECT_NE(selected, behind(0, 5)) << "the selection is marked";
+  EXPECT_EQ(behind(1, 3), behind(0, 3)) << "only from where it starts";
+  EXPECT_EQ(behind(2, 7), behind(0, 7)) << "only to where it ends";
   terminal_.addOutput(u"more\nand more\n");
   caughtUp();
   EXPECT_EQ(copied(), "1\nline 2");
