@@ -24,10 +24,15 @@ std::vector<std::string> posix_split(std::string_view line) {
       if (in_word) words.push_back(std::move(word)), word.clear(), in_word = false;
       continue;
     }
+    // Backslash-newline only joins lines: between words it starts none.
+    if (c == '\\' && i + 1 < line.size() && line[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
     in_word = true;
     if (c == '\\') {
       if (++i >= line.size()) throw std::invalid_argument("No escaped character");
-      if (line[i] != '\n') word += line[i];  // backslash-newline continues the line
+      word += line[i];
     } else if (c == '\'') {
       auto end = line.find('\'', i + 1);
       if (end == std::string_view::npos) throw std::invalid_argument("No closing quotation");

@@ -28,6 +28,12 @@ TEST(PosixSplit, FollowsShellQuotingRules) {
       {"x'y'\"z\"", {"xyz"}},
       {"''", {""}},
       {"pip install 'beta>=2'", {"pip", "install", "beta>=2"}},
+      // Backslash-newline joins lines: inside a word it vanishes, between words it adds none.
+      {"ab\\\ncd", {"abcd"}},
+      {"a \\\n  b", {"a", "b"}},
+      {"a\\\n b", {"a", "b"}},
+      {"\\\n", {}},
+      {"'' \\\n", {""}},
   };
   for (const auto& c : cases) EXPECT_EQ(posix_split(c.line), c.words) << c.line;
 }
