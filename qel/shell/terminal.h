@@ -19,7 +19,8 @@ struct TerminalLaunch {
 
 // The launch that runs `command` inside `curdir` in a new window:
 // - Linux: the first of ghostty, gnome-terminal, xterm on the search path (PATH unless
-//   `search_path` is given) runs `bash -c "cd '<curdir>' ; <command>"`.
+//   `search_path` is given) runs `bash -c "cd '<curdir>' ; (<command>) …"`; where the
+//   command fails, the window says "Press Enter to close" and waits for that.
 // - macOS: osascript tells Terminal to `do script "cd '<curdir>'; <command>; exit"`.
 // - Windows: `wt -d <curdir> cmd /C <command>`.
 // Throws std::runtime_error when no emulator is found on Linux and on any other system.

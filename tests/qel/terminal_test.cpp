@@ -37,8 +37,10 @@ TEST_P(TerminalChoice, TakesTheFirstOfGhosttyGnomeTerminalXterm) {
   qel_test::write_text(bin / "ghostty.txt", "");
   auto launch = terminal_launch("/work", "make", Platform::Linux, bin.path().c_str());
   Argv expected = GetParam().head;
-  expected.insert(expected.end(), {"bash", "-c", "cd '/work' ; make"});
-  EXPECT_EQ(launch.argv, expected);
+  expected.insert(expected.end(), {"bash", "-c"});
+  ASSERT_EQ(launch.argv.size(), expected.size() + 1);
+  EXPECT_EQ(Argv(launch.argv.begin(), launch.argv.end() - 1), expected);
+  EXPECT_TRUE(launch.argv.back().starts_with("cd '/work' ; (make")) << launch.argv.back();
   EXPECT_EQ(launch.stdin_data, std::nullopt);
 }
 
@@ -67,8 +69,10 @@ TEST(TerminalLaunch, BuildsEachSystemsForm) {
   const fs::path folder = "/p/a b'c";
   TempFolder bin;
   write_script(bin / "xterm", "exit 0\n");
-  EXPECT_EQ(terminal_launch(folder, "make test", Platform::Linux, bin.path().c_str()).argv,
-            (Argv{"xterm", "-e", "bash", "-c", R"(cd '/p/a b'\''c' ; make test)"}));
+  auto linux = terminal_launch(folder, "make test", Platform::Linux, bin.path().c_str()).argv;
+  ASSERT_EQ(linux.size(), 5u);
+  EXPECT_EQ(Argv(linux.begin(), linux.begin() + 4), (Argv{"xterm", "-e", "bash", "-c"}));
+  EXPECT_TRUE(linux[4].starts_with(R"(cd '/p/a b'\''c' ; (make test)")) << linux[4];
 
   auto mac = terminal_launch(folder, "echo \"hi\"", Platform::MacOS);
   EXPECT_EQ(mac.argv, Argv{"osascript"});
@@ -97,11 +101,35 @@ class TerminalRun : public ::testing::Test {
 };
 
 TEST_F(TerminalRun, LinuxRunLineLandsInTheFolderAndTheStatusComesBack) {
-  // xterm -e PROGRAM ARGS...: record the arguments, then run what the window would run.
-  write_script(root / "bin/xterm", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\nshift\nexec \"$@\"\n");
+  // xterm -e PROGRAM ARGS...: record the arguments, then run what the window would run,
+  // with what it shows kept in a file and a user who presses Enter at once.
+  write_script(root / "bin/xterm",
+               "dir=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$dir/args\"\nshift\n"
+               "echo | \"$@\" > \"$dir/window\"\n");
   EXPECT_EQ(qel::terminal(project, command, Platform::Linux), 7);
   EXPECT_EQ(read_text(result), project.string() + "\n");
   EXPECT_TRUE(read_text(root / "bin/args").starts_with("-e\nbash\n-c\ncd '"));
+}
+
+TEST_F(TerminalRun, LinuxWindowWaitsForEnterOnlyAfterAFailure) {
+  struct Case {
+    std::string command;
+    int status;
+    std::string window;
+  } cases[] = {
+      {"echo done", 0, "done\n"},
+      {"echo broken >&2; false", 1, "\nPress Enter to close\n"},
+      {"exit 3", 3, "\nPress Enter to close\n"},
+      {"echo x # a comment", 0, "x\n"},
+  };
+  write_script(root / "bin/xterm", "exit 0\n");
+  for (const auto& c : cases) {
+    auto launch = terminal_launch(project, c.command, Platform::Linux);
+    auto run_line = launch.argv.back();
+    auto shown = qel::run_process({.argv = {"bash", "-c", run_line}, .capture_stdout = true, .stdin_data = "\n"});
+    EXPECT_EQ(shown.status, c.status) << c.command;
+    EXPECT_EQ(shown.out, c.window) << c.command;
+  }
 }
 
 TEST_F(TerminalRun, MacosScriptReachesOsascriptAndItsRunLineLandsInTheFolder) {
