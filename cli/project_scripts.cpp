@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cerrno>
 #include <iostream>
 #include <stdexcept>
@@ -155,36 +154,6 @@ std::string name_as_description(const std::string& name) {
   return text;
 }
 
-#ifndef _WIN32
-// While the tool waits for a script, Ctrl-C and Ctrl-\ are for the script: the tool stays
-// to report the script's own status. A handler (unlike SIG_IGN) is reset in the child; a
-// signal the tool was started with ignored (a background job) stays ignored for both.
-class InterruptsGoToChild {
- public:
-  InterruptsGoToChild() : int_(pass(SIGINT)), quit_(pass(SIGQUIT)) {}
-  ~InterruptsGoToChild() {
-    ::sigaction(SIGINT, &int_, nullptr);
-    ::sigaction(SIGQUIT, &quit_, nullptr);
-  }
-  InterruptsGoToChild(const InterruptsGoToChild&) = delete;
-  InterruptsGoToChild& operator=(const InterruptsGoToChild&) = delete;
-
- private:
-  static struct sigaction pass(int signal) {
-    struct sigaction previous {};
-    ::sigaction(signal, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) {
-      struct sigaction keep_running {};
-      keep_running.sa_handler = [](int) {};
-      sigemptyset(&keep_running.sa_mask);
-      ::sigaction(signal, &keep_running, nullptr);
-    }
-    return previous;
-  }
-
-  struct sigaction int_, quit_;
-};
-#endif
 
 }  // namespace
 
@@ -264,10 +233,8 @@ int _run_project_script(const ScriptEntry& entry, const std::string& file, const
   std::vector<std::string> argv = _script_command(path, root);
   argv.insert(argv.end(), args.begin(), args.end());
   try {
-#ifndef _WIN32
-    InterruptsGoToChild interrupts;
-#endif
-    return qel::run_process({.argv = argv, .cwd = root}).status;
+    // The tool stays to report the script's status; signals sent to it go to the script.
+    return qel::run_process({.argv = argv, .cwd = root, .forward_signals = true}).status;
   } catch (const qel::SpawnError& e) {
     std::cerr << "Error: cannot start script " << path.lexically_relative(root).generic_string() << ": " << e.what()
               << '\n';

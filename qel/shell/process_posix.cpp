@@ -2,9 +2,11 @@
 // working folder.
 #include "qel/shell/process.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>
@@ -102,6 +104,69 @@ void pump(Pipe* in, const std::string* input, Pipe* out, std::string* out_text, 
   }
 }
 
+// The child that signals are passed on to while we wait for it; 0 for none.
+std::atomic<pid_t> forward_target{0};
+constexpr int kForwarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void pass_on(int signal, siginfo_t* info, void*) {
+  // A positive code means the kernel sent it: the terminal's Ctrl-C or Ctrl-\ reached the
+  // child's whole process group already.
+  if (info && info->si_code > 0) return;
+  if (pid_t pid = forward_target.load(); pid > 0) ::kill(pid, signal);
+}
+
+// While alive, the forwarded signals are caught and passed on to the started child. They
+// stay blocked until the child's pid is known, so none arrives before there is a target.
+// A signal the caller was started with ignored (a background job) stays ignored for both.
+class SignalForwarding {
+ public:
+  explicit SignalForwarding(bool on) : on_(on) {
+    if (!on_) return;
+    sigset_t block;
+    sigemptyset(&block);
+    for (int signal : kForwarded) sigaddset(&block, signal);
+    ::sigprocmask(SIG_BLOCK, &block, &old_mask_);
+    sigemptyset(&caught_);
+    struct sigaction handler {};
+    handler.sa_sigaction = pass_on;
+    handler.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    for (size_t i = 0; i < std::size(kForwarded); ++i) {
+      ::sigaction(kForwarded[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler == SIG_IGN) continue;
+      ::sigaction(kForwarded[i], &handler, nullptr);
+      sigaddset(&caught_, kForwarded[i]);
+    }
+  }
+  ~SignalForwarding() {
+    if (!on_) return;
+    forward_target = 0;
+    for (size_t i = 0; i < std::size(kForwarded); ++i) ::sigaction(kForwarded[i], &previous_[i], nullptr);
+    ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  SignalForwarding(const SignalForwarding&) = delete;
+  SignalForwarding& operator=(const SignalForwarding&) = delete;
+
+  // The child starts with the caller's own mask and default actions for what we catch.
+  void prepare(posix_spawnattr_t& attr) const {
+    if (!on_) return;
+    posix_spawnattr_setsigmask(&attr, &old_mask_);
+    posix_spawnattr_setsigdefault(&attr, &caught_);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  // Signals that came in while the child started are delivered, and passed on, now.
+  void started(pid_t pid) {
+    if (!on_) return;
+    forward_target = pid;
+    ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+
+ private:
+  bool on_;
+  sigset_t old_mask_{}, caught_{};
+  struct sigaction previous_[std::size(kForwarded)] {};
+};
+
 }  // namespace
 
 ProcessResult run_process(const ProcessSpec& request) {
@@ -154,10 +219,16 @@ ProcessResult run_process(const ProcessSpec& request) {
     program = std::move(*found);
   }
 
+  SignalForwarding forwarding(request.forward_signals);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  forwarding.prepare(attr);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), request.env ? envp.data() : environ);
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), request.env ? envp.data() : environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw SpawnError(request.argv[0], rc);
+  forwarding.started(pid);
 
   in.close_end(0);
   out.close_end(1);
