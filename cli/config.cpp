@@ -43,7 +43,9 @@ std::string scalar_text(const nlohmann::json& value) {
 
 fs::path home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
-#ifndef _WIN32
+#ifdef _WIN32
+  if (const char* profile = std::getenv("USERPROFILE"); profile && *profile) return profile;
+#else
   if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
 #endif
   return {};
@@ -79,8 +81,20 @@ const fs::path& PROJECTS_CONFIG_DIR() {
   return dir;
 }
 
+fs::path _gui_config_dir() { return home_folder() / ".projects"; }
+
+const fs::path& _settings_file() {
+  static const fs::path file = [] {
+    fs::path own = PROJECTS_CONFIG_DIR() / PROJECTS_CONFIG_FILE;
+    fs::path gui = _gui_config_dir() / PROJECTS_CONFIG_FILE;
+    std::error_code ec;
+    return !fs::exists(own, ec) && fs::exists(gui, ec) ? gui : own;
+  }();
+  return file;
+}
+
 const qel::YAMLSettings& yaml() {
-  static const qel::YAMLSettings store(PROJECTS_CONFIG_DIR().string(), std::string(PROJECTS_CONFIG_FILE));
+  static const qel::YAMLSettings store(_settings_file().parent_path().string(), std::string(PROJECTS_CONFIG_FILE));
   return store;
 }
 

@@ -23,8 +23,9 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The user's home folder: HOME, else the account's entry in the user database; empty
-// where neither names one (this also runs before main, where nothing may throw).
+// The user's home folder: HOME, else USERPROFILE on Windows, else the account's entry in
+// the user database; empty where none names one (this also runs before main, where nothing
+// may throw).
 std::filesystem::path home_folder();
 
 // The settings folder: ~/.config/projects, or on Windows the APPDATA rule below.
@@ -38,7 +39,14 @@ std::filesystem::path _windows_config_dir(const std::filesystem::path& appdata);
 // The settings folder of this run, worked out once when the program starts.
 const std::filesystem::path& PROJECTS_CONFIG_DIR();
 
-// The store for PROJECTS_CONFIG_DIR/PROJECTS_CONFIG_FILE.
+// The GUI's settings folder: .projects in the home folder.
+std::filesystem::path _gui_config_dir();
+
+// The settings file this run reads: the tool's own where it exists, else the GUI's where
+// that exists (settings entered in the GUI then reach the tool), else the tool's own.
+const std::filesystem::path& _settings_file();
+
+// The read-only store for `_settings_file()`.
 const qel::YAMLSettings& yaml();
 
 // The settings the repository commands loaded; empty until `load_settings`.

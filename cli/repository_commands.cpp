@@ -100,7 +100,7 @@ std::string quoted(const std::optional<std::string>& value) {
 }
 
 int list() {
-  const fs::path config = PROJECTS_CONFIG_DIR() / PROJECTS_CONFIG_FILE;
+  const fs::path& config = _settings_file();
   nlohmann::json cfg = nlohmann::json::object();
   std::optional<std::string> problem;
   try {

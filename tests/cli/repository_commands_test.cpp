@@ -217,12 +217,18 @@ TEST_F(Repos, ListReportsASettingsFileItCannotParse) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(Repos, ListReadsTheToolsFolderNotTheGuis) {
-  write_file(f.home() / ".projects/projects.yml", fill("dir: {code}\n", values()));
-  auto r = f.args({"list"}).run();
-  EXPECT_EQ(r.out, fill(std::string(kHeadNone) +
-                            "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n",
-                        values()));
+// Settings entered in the GUI reach the tool where it has no file of its own; its own file
+// wins wherever it exists. `list` names the file it read.
+TEST_F(Repos, ListReadsTheGuisFileOnlyWhereTheToolHasNone) {
+  const fs::path gui = f.home() / ".projects/projects.yml";
+  write_file(gui, "dir: /from/gui\n");
+  auto from_gui = f.args({"list"}).run();
+  EXPECT_TRUE(from_gui.out.starts_with("Config:  " + gui.string() + "\ndir:     '/from/gui'\n")) << from_gui.out;
+
+  settings("dir: /from/tool\n");
+  auto from_tool = f.args({"list"}).run();
+  EXPECT_TRUE(from_tool.out.starts_with(fill("Config:  {config}\ndir:     '/from/tool'\n", values()))) << from_tool.out;
+  EXPECT_EQ(read_file(gui), "dir: /from/gui\n");
 }
 
 // --- Refusals before anything runs ---
@@ -452,6 +458,15 @@ INSTANTIATE_TEST_SUITE_P(
         CloneCase{"NameIsNotNormalised", kGit, "git:team/My Tools.git", "My Tools",
                   "Cloning git@git.example:team/My Tools.git into {code}...", "{code}/My Tools/README"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Repos, CloneWorksWithSettingsEnteredInTheGui) {
+  git_server_repo("team/tools.git");
+  write_file(f.home() / ".projects/projects.yml", fill(kGit, values()));
+  auto r = f.args({"clone", "tools"}).run();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(code() / "tools/README"), "hello\n");
+  EXPECT_FALSE(fs::exists(f.home() / ".config/projects/projects.yml"));
+}
 
 TEST_F(Repos, CloneEndsWithTheClonesStatusWhenItFails) {
   settings(kHg);
