@@ -73,6 +73,10 @@ int by_platform(Platform platform, const PlatformRecipe& recipe) {
 // The repository's own dependency set-up, in the form that upgrades every package it lists
 // to the newest version the package manager allows.
 int update() {
+  if (!std::filesystem::is_regular_file("scripts/setup")) {
+    std::cout << "Error: 'update' works only in the velmora-projects source folder (no scripts/setup here).\n";
+    return 1;
+  }
   qel::shell("bash scripts/setup --upgrade");
   return 0;
 }

@@ -303,6 +303,16 @@ TEST(Update, UpgradesThroughTheRepositorysSetUp) {
   EXPECT_EQ(calls[0].args, (Args{"--upgrade"}));
 }
 
+TEST(Update, OutsideTheSourceFolderSaysWhereItWorks) {
+  Fixture project;
+  project.recorder("bash");
+  auto r = project.args({"update"}).run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Error: 'update' works only in the velmora-projects source folder (no scripts/setup here).\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.calls("bash").empty());
+}
+
 // ---- deploy ----
 
 struct DeployCase {
