@@ -15,6 +15,11 @@ namespace cli {
 using qel::utilities::Directory;
 using qel::utilities::File;
 
+namespace {
+// The tree the Debian package is made from.
+constexpr const char* kStage = "dist/usr";
+}  // namespace
+
 int _init_linux() {
   std::cout << "Installing Linux development dependencies...\n";
   qel::sudoshell("apt update");
@@ -36,6 +41,14 @@ int _package_linux() {
                         share + ZSH_COMPLETION, share + FISH_COMPLETION}))
     return 1;
 
+  // A fresh tree each time: whatever an earlier run staged (a GUI since removed from the
+  // build, say) must not ship again.
+  std::error_code ec;
+  std::filesystem::remove_all(kStage, ec);
+  if (ec) {
+    std::cout << "Error: cannot clear " << kStage << ": " << ec.message() << '\n';
+    return 1;
+  }
   // Trailing slashes: these are folders even where a name holds a dot.
   for (const char* folder : {"dist/usr/share/icons/", "dist/usr/share/applications/", "dist/usr/bin/",
                              "dist/usr/lib/velmora-projects/"})

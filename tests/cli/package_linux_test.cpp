@@ -92,10 +92,10 @@ class LinuxPackage : public testing::Test {
 
 TEST_F(LinuxPackage, BuildsTheDebianPackageOfToolAndGui) {
   gui_build();
-  // An earlier package is replaced, and an earlier package tree merged: its files stay, and
-  // an entry in the way is replaced, not written through.
-  project.file("dist/velmora-projects_1.0.0.deb", "stale").file("dist/usr/lib/velmora-projects/kept.txt", "kept");
-  fs::create_symlink("kept.txt", project.project() / "dist/usr/lib/velmora-projects/velmora_projects");
+  // An earlier package is replaced, and the package tree is staged afresh: nothing of an
+  // earlier tree ships, and an entry in the way is replaced, not written through.
+  project.file("dist/velmora-projects_1.0.0.deb", "stale").file("dist/usr/lib/velmora-projects/stale.txt", "stale");
+  fs::create_symlink("stale.txt", project.project() / "dist/usr/lib/velmora-projects/velmora_projects");
 
   auto r = project.args({"package"}).run();
 
@@ -106,7 +106,7 @@ TEST_F(LinuxPackage, BuildsTheDebianPackageOfToolAndGui) {
                                "dist/velmora-projects_1.0.0.deb", "--after-install", "build/debian/post-install.sh",
                                "dist/usr/=/usr/"}));
   EXPECT_EQ(r.file("project/dist/usr/lib/velmora-projects/velmora_projects"), "gui program");
-  EXPECT_EQ(r.file("project/dist/usr/lib/velmora-projects/kept.txt"), "kept");
+  EXPECT_EQ(r.file("project/dist/usr/lib/velmora-projects/stale.txt"), std::nullopt);
   EXPECT_EQ(fs::read_symlink(project.project() / "dist/usr/lib/velmora-projects/libApp.so.1"), "libApp.so");
 
   auto contents = members(deb());
@@ -136,7 +136,11 @@ TEST_F(LinuxPackage, BuildsTheDebianPackageOfToolAndGui) {
   EXPECT_EQ(qel::run_process({.argv = {"sh", "-n", post_install.string()}}).status, 0);
 }
 
+// The GUI of an earlier run does not ship once its build is gone.
 TEST_F(LinuxPackage, WithoutTheGuiBuildPackagesTheToolAlone) {
+  gui_build();
+  ASSERT_EQ(project.args({"package"}).run().status, 0);
+  fs::remove_all(project.project() / "dist/gui");
   auto r = project.args({"package"}).run();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("WARNING: GUI bundle not found in dist/gui; packaging the tool without the GUI. "
