@@ -13,7 +13,9 @@
 #include "cli/last_project.h"
 #include "cli/script_help.h"
 #include "cli/self_path.h"
+#include "cli/usage_errors.h"
 #include "qel/shell/colored.h"
+#include "qel/shell/terminal_width.h"
 
 namespace fs = std::filesystem;
 
@@ -39,14 +41,39 @@ struct Row {
   std::string text;
 };
 
-// Two spaces, the name in a field of 22 characters (never cut), one space, the text.
-std::string format_row(const Row& row) {
+// Two spaces, the name in a field of 22 characters (never cut), one space, the text. With a
+// width (on a terminal), the text wraps at word boundaries to fit, each continuation line
+// indented to where the texts begin; a word longer than the room stands on a line of its own.
+std::vector<std::string> format_row(const Row& row, std::optional<int> width) {
+  constexpr size_t kTextColumn = 2 + 22 + 1;
   std::string line = "  " + row.name;
   line.append(22 - std::min<size_t>(22, code_points(row.name)), ' ');
-  return line + " " + row.text;
+  line += ' ';
+  if (!width) return {line + row.text};
+  std::vector<std::string> lines;
+  size_t used = code_points(line);
+  bool line_has_text = false;
+  for (size_t at = 0; at < row.text.size();) {
+    size_t end = std::min(row.text.find(' ', at), row.text.size());
+    std::string_view word(row.text.data() + at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (line_has_text && used + 1 + code_points(word) > static_cast<size_t>(*width)) {
+      lines.push_back(std::move(line));
+      line = std::string(kTextColumn, ' ');
+      used = kTextColumn;
+      line_has_text = false;
+    }
+    if (line_has_text) line += ' ', ++used;
+    line += word;
+    used += code_points(word);
+    line_has_text = true;
+  }
+  lines.push_back(std::move(line));
+  return lines;
 }
 
-void append_section(std::string& out, const char* header, std::vector<Row> rows, bool dim) {
+void append_section(std::string& out, const char* header, std::vector<Row> rows, bool dim, std::optional<int> width) {
   if (rows.empty()) return;
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
   auto line = [&](const std::string& text) {
@@ -54,7 +81,8 @@ void append_section(std::string& out, const char* header, std::vector<Row> rows,
     out += '\n';
   };
   line(header);
-  for (const Row& row : rows) line(format_row(row));
+  for (const Row& row : rows)
+    for (const std::string& text : format_row(row, width)) line(text);
   out += '\n';
 }
 
@@ -164,17 +192,26 @@ std::vector<std::string> ProjectGroup::list_commands() const {
   return names;
 }
 
-std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& args) {
+std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& given) {
   // Asked on every Tab press: answered first, and without recording the last project.
-  if (auto status = _answer_completion_request(args, app_, cwd_)) return *status;
+  if (auto status = _answer_completion_request(given, app_, cwd_)) return *status;
+  // The command is the first word that is not an option; a "--" before it ends the options,
+  // and the word after that is the command, whatever it looks like.
+  std::vector<std::string> args = given;
   auto command_at = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.starts_with('-'); });
+  if (auto end_of_options = std::find(args.begin(), command_at, "--"); end_of_options != command_at)
+    command_at = args.erase(end_of_options);
   if (args.empty() || (command_at == args.end() && std::find(args.begin(), args.end(), kHelpFlag) != args.end())) {
     _print_enhanced_help();
     return 0;
   }
 
   std::vector<std::string> parser_args = args;
-  const CLI::App* command = command_at == args.end() ? nullptr : get_command(*command_at);
+  const CLI::App* command = nullptr;
+  if (command_at != args.end()) {
+    command = get_command(*command_at);
+    if (!command) return _refuse_unknown_command(*command_at, list_commands());
+  }
   if (command && command == script_command_) {
     // A script gets the arguments after its name exactly as they were given, options it
     // does not know included; "--" ends the options and is dropped. The parser sees only
@@ -199,8 +236,7 @@ std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& args
     };
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
-    app_.exit(e);
-    return 2;
+    return _refuse_parse(app_, e);
   }
   const CLI::App* chosen = &app_;
   while (!chosen->get_subcommands().empty()) chosen = chosen->get_subcommands().front();
@@ -277,10 +313,11 @@ void ProjectGroup::_print_enhanced_help() const {
   builtin_rows(cli_only_commands, tool);
   builtin_rows(DEFAULT_CLI_COMMANDS, defaults);
 
-  append_section(out, "Project commands:", project, false);
-  append_section(out, "CLI commands:", tool, false);
-  append_section(out, "Default commands (missing .project/<command>):", defaults, qel::colour_enabled());
-  append_section(out, "Additional project commands:", additional, false);
+  const std::optional<int> width = qel::terminal_width(fileno(stdout));
+  append_section(out, "Project commands:", project, false, width);
+  append_section(out, "CLI commands:", tool, false, width);
+  append_section(out, "Default commands (missing .project/<command>):", defaults, qel::colour_enabled(), width);
+  append_section(out, "Additional project commands:", additional, false, width);
   out += "Tip: Add scripts to .project/ to enable default commands or add new ones.\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
 }

@@ -37,7 +37,7 @@ class ProjectGroup {
 
   // Shows the help screen or parses the arguments. Returns the exit status where the run
   // ends here (help screen, parse error); otherwise a command has been chosen.
-  std::optional<int> parse_args(const std::vector<std::string>& args);
+  std::optional<int> parse_args(const std::vector<std::string>& given);
 
   // The command for a name: the project's script first, then the tool's own; null for neither.
   CLI::App* get_command(const std::string& cmd_name);

@@ -108,10 +108,34 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ExitStatusTest,
                          testing::Values(StatusCase{"Success", "exit 0\n", 0}, StatusCase{"Failure", "exit 3\n", 3},
                                          StatusCase{"Highest", "exit 255\n", 255},
                                          StatusCase{"Terminated", "kill -TERM $$\n", 256 - 15},
-                                         StatusCase{"Killed", "kill -KILL $$\n", 256 - 9},
-                                         // Ctrl-C reaches the tool too; it stays to report the script's status.
-                                         StatusCase{"InterruptedTool", "kill -INT $PPID\nexit 5\n", 5}),
+                                         StatusCase{"Killed", "kill -KILL $$\n", 256 - 9}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal sent to the tool's own pid (the script's parent) goes on to the script; the tool
+// waits for it and ends with its status. A script that is not passed the signal gives up
+// after 5 seconds with status 1.
+struct SignalCase {
+  const char* signal;
+  bool trapped;
+  int expected;
+  std::string out;
+};
+
+TEST(ExitStatus, SignalsSentToTheToolGoToTheScript) {
+  const SignalCase cases[] = {
+      {"INT", true, 7, "caught INT\n"},  {"TERM", true, 7, "caught TERM\n"},
+      {"HUP", true, 7, "caught HUP\n"},  {"QUIT", true, 7, "caught QUIT\n"},
+      {"TERM", false, 256 - 15, ""},     {"HUP", false, 256 - 1, ""},
+  };
+  for (const auto& c : cases) {
+    std::string sig = c.signal;
+    std::string body = (c.trapped ? "trap 'echo caught " + sig + "; exit 7' " + sig + "\n" : "") + "kill -" + sig +
+                       " $PPID\nfor i in $(seq 100); do sleep 0.05; done\nexit 1\n";
+    auto r = Fixture().script("run.sh", body).args({"run"}).run();
+    EXPECT_EQ(r.status, c.expected) << sig << (c.trapped ? " trapped" : "");
+    EXPECT_EQ(r.out, c.out) << sig;
+  }
+}
 
 TEST(ExitStatus, InterruptsIgnoredByTheCallerStayIgnoredInTheScript) {
   auto r = Fixture()
@@ -170,39 +194,71 @@ TEST(ExitStatus, ReportsAScriptFolderItCannotList) {
   }
 }
 
+// A command line that cannot run: two lines on stderr, the problem and where to look, in
+// the order the words were typed; status 2; nothing runs and nothing is recorded.
 struct RefusalCase {
   const char* name;
   friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::string> scripts;
   std::vector<std::string> args;
+  std::string err;
 };
 
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(RefusalTest, LeavesTheParsersMessageAndStatus2) {
+TEST_P(RefusalTest, SaysWhatIsWrongAndWhereToLook) {
   Fixture project;
   for (const auto& script : GetParam().scripts) project.script(script, "echo ran > ran.txt\n");
   auto r = project.args(GetParam().args).run();
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err, "");
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_EQ(r.err, GetParam().err);
   EXPECT_FALSE(r.file("project/ran.txt"));
   EXPECT_FALSE(r.file("home/.cache/projects/last"));
 }
 
+constexpr const char* kSeeCommands = "Run 'projects --help' to see the commands.\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, RefusalTest,
-    testing::Values(RefusalCase{"UnknownCommand", {"build.sh"}, {"nosuch"}},
-                    RefusalCase{"ScriptOfAnotherFolder", {}, {"build"}},
-                    RefusalCase{"HelpBeforeTheCommand", {"build.sh"}, {"--help", "build"}},
-                    RefusalCase{"OptionBeforeTheCommand", {"build.sh"}, {"-q", "build"}},
-                    RefusalCase{"OptionAlone", {}, {"-q"}},
-                    RefusalCase{"MissingArgument", {}, {"create"}},
-                    RefusalCase{"SurplusArgument", {}, {"list", "extra"}},
-                    RefusalCase{"UnknownOptionOfTheToolsCommand", {}, {"gui", "--bogus"}},
-                    RefusalCase{"GroupWithoutCommand", {}, {"repos"}}),
+    testing::Values(
+        RefusalCase{"UnknownCommand", {"build.sh"}, {"nosuch"}, std::string("Error: unknown command 'nosuch'.\n") + kSeeCommands},
+        RefusalCase{"MistypedCommand", {}, {"lsit"}, std::string("Error: unknown command 'lsit'. Did you mean 'list'?\n") + kSeeCommands},
+        RefusalCase{"MistypedScript", {"deploy_web.sh"}, {"deploy_wbe"},
+                    std::string("Error: unknown command 'deploy_wbe'. Did you mean 'deploy_web'?\n") + kSeeCommands},
+        RefusalCase{"ScriptOfAnotherFolder", {}, {"build"}, std::string("Error: unknown command 'build'.\n") + kSeeCommands},
+        RefusalCase{"HelpBeforeTheCommand", {"build.sh"}, {"--help", "build"},
+                    std::string("Error: unknown option '--help'.\n") + kSeeCommands},
+        RefusalCase{"OptionBeforeTheCommand", {"build.sh"}, {"-q", "build"}, std::string("Error: unknown option '-q'.\n") + kSeeCommands},
+        RefusalCase{"OptionsInTheOrderTyped", {}, {"-a", "-b", "-c"},
+                    std::string("Error: unknown options '-a', '-b', '-c'.\n") + kSeeCommands},
+        RefusalCase{"MissingArgument", {}, {"create"},
+                    "Error: 'create' needs the argument 'name'.\nRun 'projects create --help' to see its usage.\n"},
+        RefusalCase{"SurplusArgument", {}, {"list", "extra"},
+                    "Error: unexpected argument 'extra' for 'list'.\nRun 'projects list --help' to see its usage.\n"},
+        RefusalCase{"UnknownOptionsOfTheToolsCommand", {}, {"gui", "--bogus", "-x"},
+                    "Error: unknown options '--bogus', '-x' for 'gui'.\nRun 'projects gui --help' to see its usage.\n"},
+        RefusalCase{"GroupWithoutCommand", {}, {"repos"},
+                    "Error: 'repos' needs a command: 'clone'.\nRun 'projects repos --help' to see the commands.\n"},
+        RefusalCase{"MistypedCommandOfAGroup", {}, {"repos", "clnoe", "x"},
+                    "Error: unknown command 'clnoe'. Did you mean 'clone'?\nRun 'projects repos --help' to see the commands.\n"},
+        RefusalCase{"OptionAfterTheEndOfOptions", {}, {"--", "-q"}, std::string("Error: unknown command '-q'.\n") + kSeeCommands}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "--" ends the tool's own options: alone it shows the help screen, before a command it
+// runs that command.
+TEST(Dispatch, EndOfOptionsBeforeTheCommand) {
+  Fixture project;
+  project.script("build.sh", "echo \"build $*\"\n");
+  auto help = project.args({"--"}).run();
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Project commands:\n  build "), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+
+  auto build = project.args({"--", "build", "x"}).run();
+  EXPECT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.out, "build x\n");
+}
 
 struct CommandHelpCase {
   const char* name;
