@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,61 @@ TEST(HelpScreen, DimsTheDefaultGroupOnATerminalOnly) {
   Fixture no_color;
   EXPECT_EQ(no_color.wrap(on_terminal).env("NO_COLOR", "1").run().out.find('\x1b'), std::string::npos);
   EXPECT_EQ(Fixture().run().out.find('\x1b'), std::string::npos) << "a pipe never gets escape codes";
+}
+
+// On a terminal the descriptions wrap at its width, each continuation line indented to
+// where the descriptions begin; the width is the terminal's own, where that is 0 COLUMNS,
+// else 80, and never below 60.
+TEST(HelpScreen, WrapsTheDescriptionsToTheTerminalsWidth) {
+  if (!qel::find_program("script")) GTEST_SKIP() << "script is missing";
+  struct Case {
+    const char* name;
+    std::optional<int> terminal_columns;  // `script` gives a pseudo-terminal of width 0
+    std::optional<std::string> columns;
+    size_t width;
+  } cases[] = {
+      {"TheTerminalsOwn", 70, "100", 70},
+      {"ColumnsWhereTheTerminalSaysNothing", std::nullopt, "100", 100},
+      {"EightyWithoutEither", std::nullopt, std::nullopt, 80},
+      {"NeverBelowSixty", 40, "30", 60},
+  };
+  std::string description;
+  for (int i = 0; i < 40; ++i) description += (i ? " " : "") + std::string(1 + i % 9, static_cast<char>('a' + i % 26));
+  const std::string indent(25, ' ');
+  for (const auto& c : cases) {
+    Fixture project;
+    project.script("long_job.sh", "", description).script("a_command_name_of_30_chars_xyz.sh", "", description);
+    if (c.columns) project.env("COLUMNS", *c.columns);
+    else project.unset_env("COLUMNS");
+    auto r = project
+                 .wrap([&](std::vector<std::string> argv) {
+                   auto wrapped = on_terminal(argv);
+                   if (c.terminal_columns) wrapped[2] = "stty cols " + std::to_string(*c.terminal_columns) + "; " + wrapped[2];
+                   return wrapped;
+                 })
+                 .run();
+    ASSERT_EQ(r.status, 0) << c.name;
+    for (std::string name : {"long_job", "a_command_name_of_30_chars_xyz"}) {
+      std::string head = "  " + name + std::string(name.size() < 22 ? 22 - name.size() : 0, ' ') + " ";
+      size_t at = r.out.find("\n" + head);
+      ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
+      // The row's lines: the first, then those that begin with the indent.
+      std::string joined;
+      size_t lines = 0;
+      for (size_t from = at + 1;; ++lines) {
+        size_t end = r.out.find("\r\n", from);
+        std::string line = r.out.substr(from, end - from);
+        if (lines > 0 && !line.starts_with(indent)) break;
+        EXPECT_LE(line.size(), c.width) << c.name << ": " << line;
+        joined += (lines ? " " : "") + line.substr(lines ? indent.size() : head.size());
+        from = end + 2;
+      }
+      EXPECT_GT(lines, 1u) << c.name;
+      EXPECT_EQ(joined, description) << c.name;
+      // Each line holds as many words as fit.
+      EXPECT_GT(r.out.find("\r\n", at + 1) - (at + 1) + 10, c.width) << c.name;
+    }
+  }
 }
 
 }  // namespace
