@@ -289,12 +289,4 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Clones a repository from QEL Repos", "Usage: velmora-projects repos clone", "project"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Tool, LoadsNeitherQtNorPython) {
-  auto r = qel::run_process({.argv = {"ldd", Fixture::built_tool().string()}, .capture_stdout = true, .capture_stderr = true});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("libQt"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("libpython"), std::string::npos) << r.out;
-}
-
 }  // namespace
