@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Start-up cost of `projects` in a project with 200 scripts, against running the same
-# script with bash directly. One hyperfine run measures all four commands:
-#   dispatch:   projects <name>        should take at most 1.2 times the direct run
-#   listing:    projects --help        should take at most 1.5 times the direct run
-#   completion: projects __commands    (run on every Tab press) at most 1.0 times the listing
+# Start-up cost of `projects` in a project with 200 scripts, against the floor: a minimal
+# static C program that starts bash on the same script and waits, the least any launcher
+# which waits must do. One hyperfine run times every command; the script prints each one's
+# median as a ratio to the floor's:
+#   dispatch: projects task100        goal: at most 1.2, and ahead of make
+#   listing:  projects --help         goal: at most 1.0
+#   make:     make -s task100         for comparison
+#   just:     just task100            for comparison, where just is installed
+#   completion: projects __commands   (run on every Tab press) at most 1.0 times the listing
 # Usage: bench/dispatch.sh [path/to/velmora-projects]   (default: dist/velmora-projects)
 # Environment: RUNS (default 300), WARMUP (default 30).
 set -euo pipefail
@@ -11,33 +15,54 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 tool="${1:-$root/dist/velmora-projects}"
 [ -x "$tool" ] || "$root/scripts/build"
 tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
-command -v hyperfine >/dev/null || { echo "hyperfine is missing: run scripts/setup" >&2; exit 1; }
+for program in hyperfine make cc; do
+  command -v "$program" >/dev/null || { echo "$program is missing: run scripts/setup" >&2; exit 1; }
+done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/project/.project" "$work/home"
+cc -O2 -static -o "$work/floor" "$root/bench/dispatch_floor.c"
 for i in $(seq -w 1 200); do
-  printf '#!/usr/bin/env bash\n# projects:help Runs step %s of the pipeline\ntrue\n' "$i" >"$work/project/.project/step$i.sh"
+  printf '#!/usr/bin/env bash\n# projects:help Runs step %s of the pipeline\ntrue\n' "$i" >"$work/project/.project/task$i.sh"
+  printf 'task%s:\n\tbash .project/task%s.sh\n' "$i" "$i" >>"$work/project/Makefile"
+  printf 'task%s:\n\tbash .project/task%s.sh\n' "$i" "$i" >>"$work/project/justfile"
 done
 cd "$work/project"
 # The tool records the last project under HOME; keep that out of the user's own.
 export HOME="$work/home"
 
+commands=(--command-name floor "$work/floor .project/task100.sh"
+          --command-name dispatch "$tool task100"
+          --command-name listing "$tool --help"
+          --command-name completion "$tool __commands"
+          --command-name make "make -s task100")
+if command -v just >/dev/null; then commands+=(--command-name just "just --quiet task100"); fi
+
 hyperfine --shell=none --warmup "${WARMUP:-30}" --runs "${RUNS:-300}" --export-json "$work/times.json" \
-  --command-name direct "bash .project/step100.sh" \
-  --command-name dispatch "$tool step100" \
-  --command-name listing "$tool --help" \
-  --command-name completion "$tool __commands"
+  "${commands[@]}" >/dev/null
 
 python3 - "$work/times.json" <<'PY'
 import json, sys
-times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+times = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+floor = times["floor"]
+print(f"floor: {floor * 1000:.2f} ms (median)")
 failed = False
-for name, reference, bound in (("dispatch", "direct", 1.2), ("listing", "direct", 1.5), ("completion", "listing", 1.0)):
-    ratio = times[name]["mean"] / times[reference]["mean"]
-    ok = ratio <= bound
+goals = {"dispatch": 1.2, "listing": 1.0}
+for name in ("dispatch", "listing", "make", "just"):
+    if name not in times:
+        continue
+    ratio = times[name] / floor
+    goal = goals.get(name)
+    ok = goal is None or ratio <= goal
     failed |= not ok
-    against = "the direct bash run" if reference == "direct" else "projects --help"
-    print(f"{name}: {ratio:.2f}x {against} (bound {bound}x){'' if ok else '  OUT OF BOUNDS'}")
+    note = f" (goal {goal}x)" if goal else ""
+    print(f"{name}: {ratio:.2f}x the floor{note}{'' if ok else '  OVER THE GOAL'}")
+completion = times["completion"] / times["listing"]
+failed |= completion > 1.0
+print(f"completion: {completion:.2f}x projects --help (goal 1.0x){'' if completion <= 1.0 else '  OVER THE GOAL'}")
+if times["dispatch"] >= times["make"]:
+    failed = True
+    print("dispatch is not ahead of make")
 sys.exit(1 if failed else 0)
 PY
