@@ -28,7 +28,7 @@ TerminalLaunch terminal_launch(const std::filesystem::path& curdir, const std::s
       // The window closes when bash ends; after a failure it first waits for Enter, so the
       // error can be read. The subshell keeps an `exit` in the command from skipping that.
       std::string run_line = "cd " + shell_quote(folder) + " ; (" + command +
-                             "\n) ; status=$? ; [ $status -eq 0 ] || { echo; echo 'Press Enter to close'; read -r _; } ;"
+                             ") ; status=$? ; [ $status -eq 0 ] || { echo; echo 'Press Enter to close'; read -r _; } ;"
                              " exit $status";
       for (const char* emulator : {"ghostty", "gnome-terminal", "xterm"}) {
         if (!find_program(emulator, search_path)) continue;

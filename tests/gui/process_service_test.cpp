@@ -203,7 +203,13 @@ struct TerminalCase {
 
 TEST(OpenTerminalTest, StartsEachSystemsTerminalWithTheRunLine) {
   const TerminalCase cases[] = {
-      {"linux", qel::Platform::Linux, "ghostty", {"-e", "bash", "-c", "cd '/p/it'\\''s' ; projects build"}},
+      // After a failure the window waits for Enter, so that the error can be read.
+      {"linux",
+       qel::Platform::Linux,
+       "ghostty",
+       {"-e", "bash", "-c",
+        "cd '/p/it'\\''s' ; (projects build) ; status=$? ; [ $status -eq 0 ] || { echo; echo 'Press Enter to close'; "
+        "read -r _; } ; exit $status"}},
       {"macos",
        qel::Platform::MacOS,
        "osascript",

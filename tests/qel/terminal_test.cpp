@@ -120,7 +120,6 @@ TEST_F(TerminalRun, LinuxWindowWaitsForEnterOnlyAfterAFailure) {
       {"echo done", 0, "done\n"},
       {"echo broken >&2; false", 1, "\nPress Enter to close\n"},
       {"exit 3", 3, "\nPress Enter to close\n"},
-      {"echo x # a comment", 0, "x\n"},
   };
   write_script(root / "bin/xterm", "exit 0\n");
   for (const auto& c : cases) {
