@@ -39,13 +39,15 @@ Command projectCommand(const QString& name, const QString& description, const QS
   return {name, prefix + u' ' + shellWord(name), lower == u"run" || lower == u"gui", description};
 }
 
+}  // namespace
+
 // The rows under the tool's "Project commands:" and "Additional project commands:" headers,
 // and under the first "Commands:" marker as other tools print it, in the order they appear.
 // A block ends at its first blank line after a row; a row's first word is the command's name
 // and the rest its description, and a row of one word is skipped. A second marker ends the
 // marker's block, the text before it on its line being the block's last row; nothing after
 // it is read as a row until one of the tool's own headers.
-QList<Command> parseHelp(const QString& output, const QString& prefix) {
+QList<Command> ProjectService::parseHelp(const QString& output, const QString& prefix) {
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
   static const QLatin1String marker("Commands:");
   enum class Block { none, group, marker };
@@ -93,6 +95,8 @@ QList<Command> parseHelp(const QString& output, const QString& prefix) {
   }
   return commands;
 }
+
+namespace {
 
 // What one API answer of status 200 holds: the array's "name" members, sorted.
 std::optional<QStringList> namesFrom(QNetworkReply* reply) {

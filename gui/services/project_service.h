@@ -38,6 +38,10 @@ class ProjectService {
   // The five tool shortcuts, all standalone; the last, "Terminal", has no shell line.
   static QList<Command> getInternalCommands();
 
+  // The project's commands in the tool's help screen `output`, each run as `prefix` followed
+  // by its name as one shell word.
+  static QList<Command> parseHelp(const QString& output, const QString& prefix);
+
   // The project's commands, read from `$PROJECTS_CLI --help` run in `projectDir`; empty on
   // any failure.
   static QList<Command> getExternalCommands(const QString& projectDir);
