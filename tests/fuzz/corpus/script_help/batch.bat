@@ -1,0 +1,2 @@
+@echo off
+REM projects:help Packages it

@@ -1,0 +1,1 @@
+#!/bin/sh# projects:help old mac line ends

@@ -1,0 +1,2 @@
+echo hi
+# projects:help too late

@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# projects:help Builds the app
+make

@@ -1,0 +1,1 @@
+rem Projects:help Wrong case marker

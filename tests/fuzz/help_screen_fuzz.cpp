@@ -1,0 +1,26 @@
+// The GUI's reader of the tool's help screen over any output: each command it finds is one
+// word, and the shell line that runs it reads back as the tool and exactly that word, so a
+// hostile name cannot change what the line does.
+
+#include "gui/services/project_service.h"
+#include "qel/shell/shell_words.h"
+#include "tests/fuzz/fuzz_support.h"
+
+#include <stdexcept>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QString output = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  for (const gui::Command& command : gui::ProjectService::parseHelp(output, QStringLiteral("projects"))) {
+    fuzz::require(!command.name.isEmpty(), "a command without a name");
+    fuzz::require(!command.description.isEmpty(), "a command without a description");
+    std::vector<std::string> words;
+    try {
+      words = qel::posix_split(command.shellCommand.toStdString());
+    } catch (const std::invalid_argument&) {
+      fuzz::require(false, "a command's shell line does not split");
+    }
+    fuzz::require(words == std::vector<std::string>{"projects", command.name.toStdString()},
+                  "a command's shell line is not the tool and its name");
+  }
+  return 0;
+}
