@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 #include "qel/utilities/atomic_file.h"
 #include "qel/utilities/file.h"
@@ -110,7 +111,7 @@ nlohmann::json _load_gui_settings(const fs::path& file) {
     throw std::runtime_error(e.code().message());
   }
   try {
-    std::vector<YAML::Node> documents = YAML::LoadAll(text);
+    std::vector<YAML::Node> documents = qel::load_yaml_documents(text);
     if (documents.empty()) return nlohmann::json::object();
     if (documents.size() > 1) throw std::runtime_error("expected a single document, found " + std::to_string(documents.size()));
     // A document of nothing but comments reads as null.

@@ -1,6 +1,7 @@
 #include "gui/services/settings_service.h"
 
 #include "qel/utilities/atomic_file.h"
+#include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 
 #include <QFile>
@@ -57,7 +58,7 @@ Settings SettingsService::load() {
     const QString text = utf8(bytes);
     if (utf8.hasError() || text.trimmed().isEmpty()) return {};
 
-    const std::vector<YAML::Node> documents = YAML::LoadAll(bytes.toStdString());
+    const std::vector<YAML::Node> documents = qel::load_yaml_documents(bytes.toStdString());
     if (documents.size() != 1 || !documents.front().IsMap()) return {};
     auto map = nlohmann::json::object();
     for (const auto& entry : documents.front()) {

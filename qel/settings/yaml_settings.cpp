@@ -1,5 +1,6 @@
 #include "qel/settings/yaml_settings.h"
 
+#include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 #include "qel/utilities/atomic_file.h"
 
@@ -114,7 +115,7 @@ nlohmann::json YAMLSettings::Load() const {
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return nlohmann::json::object();
-    auto documents = YAML::LoadAll(text.str());
+    auto documents = load_yaml_documents(text.str());
     // Two documents are as unreadable as broken YAML to a single-document reader.
     if (documents.size() != 1) return nlohmann::json::object();
     auto settings = yaml_to_json(documents.front());

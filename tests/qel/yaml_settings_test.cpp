@@ -75,6 +75,8 @@ TEST_F(YamlSettingsFile, LoadGivesTheMappingOrElseTheEmptyMapping) {
       {"- a\n- b\n", json::object()},
       {"just-a-word\n", json::object()},
       {"dir: [unclosed\n", json::object()},
+      // Four bytes on which the YAML parser, left alone, builds nodes without end.
+      {",\n{", json::object()},
       {"dir: a\n---\ndir: b\n", json::object()},
       {"dir: !!python/object/apply:os.system [ls]\n", json::object()},
       {"dir: &loop [1, *loop]\n", json::object()},
