@@ -154,7 +154,8 @@ QStringList ProjectService::listProjects(const QString& dir) {
   if (!fs::is_directory(root, error)) return {};
   QStringList names;
   for (const auto& entry : fs::directory_iterator(root)) {
-    if (!fs::is_directory(entry.path(), error)) continue;  // follows links to folders
+    // The listing's own file type where it gives one; only a link costs a look at its target.
+    if (!entry.is_directory(error)) continue;  // follows links to folders
     QString name = QString::fromStdU16String(entry.path().filename().u16string());
     if (!name.startsWith(u'.')) names.append(name);
   }
