@@ -57,13 +57,9 @@ ConsoleRun consoleRun() {
   runEventLoopUntil([&] { return console->height() == gui::TerminalConsole::kOpenHeight; });
   QAbstractItemModel* rows = console->findChild<QAbstractItemView*>()->model();
 
-  QElapsedTimer clock, sinceTick;
-  qint64 longestGap = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+  QElapsedTimer clock;
   clock.start();
-  sinceTick.start();
-  tick.start(10);
+  bench::LoopGaps gaps;
   auto done = gui::ProcessService::runCaptured(kLine, QDir::currentPath(), terminal);
   runEventLoopUntil([&] {
     const int count = rows->rowCount();
@@ -71,8 +67,7 @@ ConsoleRun consoleRun() {
            rows->index(count - 1, 0).data().toString().startsWith(QLatin1String("Process exited"));
   });
   const double ms = clock.nsecsElapsed() / 1e6;
-  longestGap = std::max(longestGap, sinceTick.elapsed());
-  return {ms, longestGap};
+  return {ms, gaps.longestMs()};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +15,23 @@
 namespace bench {
 
 inline const QString kLine = QStringLiteral("seq 1000000");
+
+// Watches the event loop from its creation with a 10 ms timer: the longest gap between the
+// ticks is how long the window could not react.
+class LoopGaps {
+ public:
+  LoopGaps() {
+    QObject::connect(&_tick, &QTimer::timeout, [this] { _longest = std::max(_longest, _sinceTick.restart()); });
+    _sinceTick.start();
+    _tick.start(10);
+  }
+  qint64 longestMs() const { return std::max(_longest, _sinceTick.elapsed()); }
+
+ private:
+  QElapsedTimer _sinceTick;
+  qint64 _longest = 0;
+  QTimer _tick;
+};
 
 inline void runEventLoopUntil(const std::function<bool()>& done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

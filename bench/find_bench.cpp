@@ -45,18 +45,13 @@ FindRun findRun(gui::TerminalConsole& console, const QString& needle) {
   field->clear();
   QCoreApplication::processEvents();
 
-  QElapsedTimer clock, sinceTick;
-  qint64 longestGap = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+  QElapsedTimer clock;
   clock.start();
-  sinceTick.start();
-  tick.start(10);
+  bench::LoopGaps gaps;
   field->setText(needle);
   runEventLoopUntil([&] { return search->isComplete(); });
   const double ms = clock.nsecsElapsed() / 1e6;
-  longestGap = std::max(longestGap, sinceTick.elapsed());
-  return {ms, longestGap, search->count()};
+  return {ms, gaps.longestMs(), search->count()};
 }
 
 }  // namespace

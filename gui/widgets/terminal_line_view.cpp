@@ -226,9 +226,8 @@ void TerminalLineView::mouseDoubleClickEvent(QMouseEvent* event) {
   _doubleClickAt = event->position().toPoint();
 }
 
-void TerminalLineView::paintMarks(QPainter& painter, int row, const QRect& rect) const {
+void TerminalLineView::paintMarks(QPainter& painter, int row, const QRect& rect, qreal advance) const {
   const TextPosition place = _lines->placeOf(row);
-  const qreal advance = charWidth();
   const int rowEnd = place.column + _lines->columns();
   auto mark = [&](int from, int to, const QColor& colour) {
     from = std::max(from, place.column);
@@ -275,10 +274,11 @@ void TerminalLineView::paintEvent(QPaintEvent* event) {
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   option.state = QStyle::State_Enabled;
+  const qreal advance = charWidth();
   for (int row = first; row <= last; ++row) {
     const QModelIndex index = model()->index(row, 0, rootIndex());
     option.rect = visualRect(index);
-    if (_lines) paintMarks(painter, row, option.rect);
+    if (_lines) paintMarks(painter, row, option.rect, advance);
     itemDelegate()->paint(&painter, option, index);
   }
 }

@@ -73,7 +73,8 @@ class TerminalLineView : public QAbstractItemView {
   void setCursorPosition(TextPosition cursor);
   // Moves the selection's end to the pointer, scrolling while it is above or below the list.
   void dragTo(QPoint point);
-  void paintMarks(QPainter& painter, int row, const QRect& rect) const;
+  // Marks the selection and the matches on `row`, `advance` being the width of a character.
+  void paintMarks(QPainter& painter, int row, const QRect& rect, qreal advance) const;
 
   int _rowHeight;
   TerminalLineModel* _lines = nullptr;
