@@ -3,6 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <string_view>
 
@@ -41,11 +44,20 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// Opened without text translation, and on POSIX kept from programs the tool starts.
+int open_for_reading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
 // Reads just enough of the file to reach the line that decides. The help screen reads one
 // script per command, so this stays with plain reads instead of a stream per file.
 class LineReader {
  public:
-  explicit LineReader(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit LineReader(const std::filesystem::path& path) : fd_(open_for_reading(path)) {}
   ~LineReader() {
     if (fd_ >= 0) ::close(fd_);
   }

@@ -59,7 +59,11 @@ class Log : public utilities::Singleton<Log> {
   static inline std::function<std::tm()> Clock = [] {
     std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     return local;
   };
 

@@ -45,7 +45,7 @@ fs::path resolve_target(const fs::path& path) {
 AtomicFile::AtomicFile(const fs::path& path, std::optional<fs::perms> new_file_perms) : _target(resolve_target(path)) {
   struct stat old {};
   std::optional<fs::perms> mode = new_file_perms;
-  if (::stat(_target.c_str(), &old) == 0) mode = static_cast<fs::perms>(old.st_mode & 07777);
+  if (::stat(_target.string().c_str(), &old) == 0) mode = static_cast<fs::perms>(old.st_mode & 07777);
 
   // Hidden, so that a folder listing during the write does not show it.
   auto stem = (_target.parent_path() / ("." + _target.filename().string() + ".tmp-")).string();

@@ -58,7 +58,7 @@ namespace {
 // st_size of what the path leads to; for a folder that is the size of its entry table.
 std::uintmax_t entry_size(const fs::path& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw fs::filesystem_error("Cannot read size", path, std::error_code(errno, std::generic_category()));
+  if (::stat(path.string().c_str(), &st) != 0) throw fs::filesystem_error("Cannot read size", path, std::error_code(errno, std::generic_category()));
   return static_cast<std::uintmax_t>(st.st_size);
 }
 
