@@ -129,7 +129,7 @@ TEST_F(HomeScreenTest, TheTerminalToolOpensAWindowInTheProjectAndWritesNothingTo
   click(button(screen_.get(), "Terminal"));
   ASSERT_TRUE(runUntil([&] { return !terminalStarts().isEmpty(); }));
   EXPECT_EQ(terminalStarts().front(),
-            (QStringList{"-e", "bash", "-c", "cd '" + projects_ + "/alpha' ; bash"}));
+            (QStringList{"-e", "bash", "-c", "cd '" + projects_ + "/alpha' ; " + heldOpen("bash")}));
   EXPECT_TRUE(consoleRows().isEmpty());
 }
 
@@ -154,7 +154,7 @@ TEST_F(HomeScreenTest, ANewProjectIsCreatedUnderItsNormalisedNameAndSelected) {
   ASSERT_TRUE(runUntil([&] { return settings_.active == "my_app"; }));
   settle();
   ASSERT_EQ(terminalStarts().size(), 1);
-  EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + cli_ + " create my_app");
+  EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + heldOpen(cli_ + " create my_app"));
   EXPECT_EQ(SettingsService::load().active, "my_app");
   EXPECT_TRUE(projectActive(screen_.get(), "my_app"));
 }
@@ -204,7 +204,7 @@ TEST_F(HomeScreenTest, CloningOffersTheServersRepositoriesAndSelectsTheChosenOne
   ASSERT_TRUE(runUntil([&] { return settings_.active == "zeta"; }));
   settle();
   ASSERT_EQ(terminalStarts().size(), 1);
-  EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + cli_ + " clone zeta");
+  EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + heldOpen(cli_ + " clone zeta"));
   EXPECT_TRUE(projectActive(screen_.get(), "zeta"));
 }
 

@@ -225,18 +225,18 @@ class CloneCreateTest : public testing::Test {
 
 TEST_F(CloneCreateTest, CloneRunsTheToolInTheProjectsDirectory) {
   ProjectService::cloneProject(settings_, "my repo");
-  EXPECT_EQ(runLine(), "cd " + projectsDir() + " ; projects clone 'my repo'");
+  EXPECT_EQ(runLine(), "cd " + projectsDir() + " ; " + test::heldOpen("projects clone 'my repo'"));
 }
 
 TEST_F(CloneCreateTest, CreateNormalisesTheNameAndUsesThePrefix) {
   ScopedEnv cli("PROJECTS_CLI", "/opt/velmora/projects --verbose");
   EXPECT_EQ(ProjectService::createProject(settings_, "My New  Project"), "my_new__project");
-  EXPECT_EQ(runLine(), "cd " + projectsDir() + " ; /opt/velmora/projects --verbose create my_new__project");
+  EXPECT_EQ(runLine(), "cd " + projectsDir() + " ; " + test::heldOpen("/opt/velmora/projects --verbose create my_new__project"));
 }
 
 TEST_F(CloneCreateTest, ANameWithShellCharactersStaysOneWord) {
   EXPECT_EQ(ProjectService::createProject(settings_, "Ünïcode $(rm) app"), "ünïcode_$(rm)_app");
-  EXPECT_EQ(runLine(), "cd " + projectsDir() + " ; projects create 'ünïcode_$(rm)_app'");
+  EXPECT_EQ(runLine(), "cd " + projectsDir() + " ; " + test::heldOpen("projects create 'ünïcode_$(rm)_app'"));
 }
 
 TEST_F(CloneCreateTest, WithoutAProjectsDirectoryNothingOpens) {
