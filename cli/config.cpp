@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <system_error>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #ifndef _WIN32
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -38,6 +40,26 @@ std::string scalar_text(const nlohmann::json& value) {
     if (std::isinf(number)) return number < 0 ? "-.inf" : ".inf";
   }
   return value.dump();
+}
+
+// The token gives access to the user's repositories; a settings file that others can read
+// hands it to them. Said once per run, on standard error, so piped output stays as it is.
+void warn_if_token_readable(const fs::path& file, const nlohmann::json& cfg) {
+#ifndef _WIN32
+  static bool warned = false;
+  if (warned || !cfg.is_object()) return;
+  auto token = cfg.find("git_token");
+  if (token == cfg.end() || token->is_null() || (token->is_string() && token->get_ref<const std::string&>().empty()))
+    return;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+  warned = true;
+  std::cerr << "Warning: " << file.string() << " holds a token and is readable by others; run: chmod 600 "
+            << file.string() << std::endl;
+#else
+  (void)file;
+  (void)cfg;
+#endif
 }
 
 }  // namespace
@@ -99,7 +121,12 @@ const qel::YAMLSettings& yaml() {
   return store;
 }
 
-void load_settings() { settings = yaml().Load(); }
+void load_settings() {
+  // Every key the tool reads is text, used as written: 007 stays 007, an all-digit token
+  // keeps its digits.
+  settings = yaml().Load(qel::YamlScalars::as_written);
+  warn_if_token_readable(yaml().Path(), settings);
+}
 
 nlohmann::json _load_gui_settings(const fs::path& file) {
   std::error_code ec;
@@ -116,7 +143,10 @@ nlohmann::json _load_gui_settings(const fs::path& file) {
     if (documents.size() > 1) throw std::runtime_error("expected a single document, found " + std::to_string(documents.size()));
     // A document of nothing but comments reads as null.
     if (documents.front().IsNull()) return nlohmann::json::object();
-    return qel::yaml_to_json(documents.front());
+    qel::YamlBudget budget(text.size());
+    nlohmann::json cfg = qel::yaml_to_json(documents.front(), budget, qel::YamlScalars::as_written);
+    warn_if_token_readable(file, cfg);
+    return cfg;
   } catch (const YAML::Exception& e) {
     throw std::runtime_error(e.what());
   } catch (const std::invalid_argument& e) {

@@ -52,13 +52,15 @@ const qel::YAMLSettings& yaml();
 // The settings the repository commands loaded; empty until `load_settings`.
 extern nlohmann::json settings;
 
-// Fills `settings` from the store; a missing, unreadable or broken file gives the empty
-// mapping.
+// Fills `settings` from the store, plain values as written; a missing, unreadable or broken
+// file, and one whose aliases expand beyond the budget, gives the empty mapping. Warns once
+// on standard error where the file holds a token and others may read it.
 void load_settings();
 
-// The file's document as `list` shows it: the empty mapping where there is no file or no
-// document. Unlike the store it reports what is wrong: throws std::runtime_error with the
-// reason when the file cannot be read or parsed.
+// The file's document as `list` shows it, plain values as written: the empty mapping where
+// there is no file or no document. Unlike the store it reports what is wrong: throws
+// std::runtime_error with the reason when the file cannot be read or parsed (aliases beyond
+// the expansion budget included). Warns as `load_settings` does.
 nlohmann::json _load_gui_settings(const std::filesystem::path& file = yaml().Path());
 
 // The value of `key` as text: nothing where the key is absent or null; a number or boolean

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,15 @@ int main(int argc, char** argv) {
     int status = qel::Project::Run(std::ref(group), argc, argv);
     // A script ended by signal N reports -N; as an exit status that reads 256 - N.
     return status < 0 ? 256 + status : status;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "Error: out of memory\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "Error: " << e.what() << '\n';
+    return 1;
+  } catch (...) {
+    // Nothing may end the tool with an abort: every failure is one line and status 1.
+    std::cerr << "Error: unexpected failure\n";
     return 1;
   }
 }

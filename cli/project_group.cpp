@@ -16,6 +16,7 @@
 #include "cli/usage_errors.h"
 #include "qel/shell/colored.h"
 #include "qel/shell/terminal_width.h"
+#include "qel/utilities/printable.h"
 
 namespace fs = std::filesystem;
 
@@ -41,21 +42,24 @@ struct Row {
   std::string text;
 };
 
-// Two spaces, the name in a field of 22 characters (never cut), one space, the text. With a
+// Two spaces, the name in a field of 22 characters (never cut), one space, the text. Names
+// and texts come from file names and scripts: control characters show as '?'. With a
 // width (on a terminal), the text wraps at word boundaries to fit, each continuation line
 // indented to where the texts begin; a word longer than the room stands on a line of its own.
 std::vector<std::string> format_row(const Row& row, std::optional<int> width) {
   constexpr size_t kTextColumn = 2 + 22 + 1;
-  std::string line = "  " + row.name;
-  line.append(22 - std::min<size_t>(22, code_points(row.name)), ' ');
+  const std::string name = qel::utilities::printable(row.name);
+  const std::string text = qel::utilities::printable(row.text);
+  std::string line = "  " + name;
+  line.append(22 - std::min<size_t>(22, code_points(name)), ' ');
   line += ' ';
-  if (!width) return {line + row.text};
+  if (!width) return {line + text};
   std::vector<std::string> lines;
   size_t used = code_points(line);
   bool line_has_text = false;
-  for (size_t at = 0; at < row.text.size();) {
-    size_t end = std::min(row.text.find(' ', at), row.text.size());
-    std::string_view word(row.text.data() + at, end - at);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word(text.data() + at, end - at);
     at = end + 1;
     if (word.empty()) continue;
     if (line_has_text && used + 1 + code_points(word) > static_cast<size_t>(*width)) {
@@ -266,7 +270,9 @@ int ProjectGroup::run_script_command(const std::string& name, const ScriptEntry&
   if (!entry.base_file) {
     std::string variants;
     for (const auto& [variant, file] : entry.variants) variants += (variants.empty() ? "'" : ", '") + variant + "'";
-    std::cout << "No default script for '" << name << "' — try: " << name << " [" << variants << "]\n";
+    const std::string shown = qel::utilities::printable(name);
+    std::cout << "No default script for '" << shown << "' — try: " << shown << " [" << qel::utilities::printable(variants)
+              << "]\n";
     return 1;
   }
   return _run_project_script(entry, *entry.base_file, args);

@@ -15,6 +15,7 @@
 #include "cli/script_help.h"
 #include "qel/shell/process.h"
 #include "qel/shell/system_name.h"
+#include "qel/utilities/printable.h"
 
 namespace fs = std::filesystem;
 
@@ -182,9 +183,20 @@ std::optional<ScriptTable> _discover_project_scripts(const fs::path& base_dir, c
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return std::nullopt;
 
+  std::vector<std::string> files;
+  try {
+    files = list_scripts(dir);
+  } catch (const std::runtime_error& e) {
+    // The tool's own commands and its help screen still work without the project's; the
+    // help screen, the name lookup and the fallbacks each list the folder, so say it once.
+    static bool warned = false;
+    if (!warned) std::cerr << "Warning: " << e.what() << '\n';
+    warned = true;
+    return std::nullopt;
+  }
   std::vector<CommandFiles> commands;
   std::unordered_map<std::string, size_t> index;
-  for (const std::string& file : list_scripts(dir)) {
+  for (const std::string& file : files) {
     ScriptName name = classify(stem_of(file));
     // A name such as ".sh" or ".x.sh" has no command to type.
     if (name.command.empty()) continue;
@@ -212,7 +224,7 @@ std::optional<ScriptTable> _discover_project_scripts(const fs::path& base_dir, c
 std::string _describe_entry(const std::string& name, const ScriptEntry& entry) {
   const std::string& file = entry.base_file ? *entry.base_file : entry.variants.front().second;
   if (auto help = _extract_script_help(entry.dot_project / file)) return *help;
-  return name_as_description(name);
+  return qel::utilities::printable(name_as_description(name));
 }
 
 std::vector<std::string> _script_command(const fs::path& path, const std::optional<fs::path>& cwd) {
@@ -236,8 +248,8 @@ int _run_project_script(const ScriptEntry& entry, const std::string& file, const
     // The tool stays to report the script's status; signals sent to it go to the script.
     return qel::run_process({.argv = argv, .cwd = root, .forward_signals = true}).status;
   } catch (const qel::SpawnError& e) {
-    std::cerr << "Error: cannot start script " << path.lexically_relative(root).generic_string() << ": " << e.what()
-              << '\n';
+    std::cerr << "Error: cannot start script " << qel::utilities::printable(path.lexically_relative(root).generic_string())
+              << ": " << e.what() << '\n';
     return e.shell_status();
   }
 }

@@ -41,13 +41,14 @@ struct ScriptTable {
 enum class Descriptions { read, skip };
 
 // The table for the folder `.project` inside `base_dir`, for the given platform tag; nothing
-// where the folder is missing or no command survives. Throws std::runtime_error when the
-// folder exists but cannot be listed.
+// where the folder is missing or no command survives. A folder that exists but cannot be
+// listed also gives nothing, with one warning line on standard error per run.
 std::optional<ScriptTable> _discover_project_scripts(const std::filesystem::path& base_dir,
                                                      const std::string& platform = _current_platform(),
                                                      Descriptions descriptions = Descriptions::read);
 
-// The description of an entry: its script's help comment, else one made from the name.
+// The description of an entry: its script's help comment, else one made from the name; in
+// either, control characters come back as '?'.
 std::string _describe_entry(const std::string& name, const ScriptEntry& entry);
 
 // The argument vector that starts the script at `path` run from `cwd`: `bash <relative path>`

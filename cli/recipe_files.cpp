@@ -20,6 +20,12 @@ bool _inputs_present(std::initializer_list<std::string_view> paths) {
   return true;
 }
 
+int _step_failure(const std::string& line, std::optional<int> status) {
+  if (status.value_or(0) == 0) return 0;
+  std::cout << "Error: " << line << " failed (exit status " << *status << ")" << std::endl;
+  return *status;
+}
+
 void _copy_file(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }

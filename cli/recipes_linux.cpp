@@ -22,9 +22,10 @@ constexpr const char* kStage = "dist/usr";
 
 int _init_linux() {
   std::cout << "Installing Linux development dependencies...\n";
-  qel::sudoshell("apt update");
-  qel::sudoshell("apt install -y dpkg-dev build-essential ruby ruby-dev rubygems");
-  qel::shell("sudo gem install fpm");
+  // Each step needs the one before it; the first that fails ends init with its status.
+  for (const char* line : {"apt update", "apt install -y dpkg-dev build-essential ruby ruby-dev rubygems"})
+    if (int status = _step_failure(line, qel::sudoshell(line))) return status;
+  if (int status = _step_failure("sudo gem install fpm", qel::shell("sudo gem install fpm"))) return status;
   std::cout << "Development dependencies installed successfully!\n";
   return 0;
 }

@@ -80,8 +80,8 @@ std::string in_bundle_word(const char* relative) { return std::string(kBundleWor
 
 int _init_macos() {
   std::cout << "Installing macOS development dependencies...\n";
-  qel::shell("brew install ruby");
-  qel::shell("gem install fpm");
+  for (const char* line : {"brew install ruby", "gem install fpm"})
+    if (int status = _step_failure(line, qel::shell(line))) return status;
   std::cout << "Development dependencies installed successfully!\n";
   return 0;
 }

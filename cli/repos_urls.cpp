@@ -25,7 +25,8 @@ std::string required(const nlohmann::json& cfg, const char* key) {
 std::string Projects::Repos::SSH_URL(const std::string& project, const nlohmann::json& cfg) {
   const std::string host = required(cfg, "hg_host");
   const std::string root = required(cfg, "hg_root");
-  return "ssh://" + host + "/" + root + "/" + project;
+  // An empty root is the login folder, where the remote creation works too.
+  return "ssh://" + host + "/" + (root.empty() ? "" : root + "/") + project;
 }
 
 std::string Projects::Repos::GIT_SSH_URL(const std::string& project, const nlohmann::json& cfg) {

@@ -15,7 +15,8 @@ class Projects {
   class Repos {
    public:
     // ssh://{hg_host}/{hg_root}/{project}, each value as it is (a root that begins with a
-    // slash addresses the server's file-system root). Throws SettingsError where hg_host or
+    // slash addresses the server's file-system root); ssh://{hg_host}/{project} for an empty
+    // root. Throws SettingsError where hg_host or
     // hg_root is missing.
     static std::string SSH_URL(const std::string& project, const nlohmann::json& cfg = settings);
     // git@{host}:{root}/{project}.git, the root without leading slashes; without a root,

@@ -20,6 +20,7 @@
 #include "qel/shell/process.h"
 #include "qel/shell/shell.h"
 #include "qel/shell/shell_words.h"
+#include "qel/utilities/project_name.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,26 @@ int run(const std::vector<std::string>& argv, const fs::path& cwd, std::optional
   } catch (const qel::SpawnError& e) {
     throw CommandError("Error: cannot run '" + e.program() + "': " + std::strerror(e.code()), e.shell_status());
   }
+}
+
+// Runs one step of a command; a step that fails ends the command with its status.
+void step(const std::string& what, const std::vector<std::string>& argv, const fs::path& cwd) {
+  if (int status = run(argv, cwd); status != 0)
+    throw CommandError("Error: " + what + " failed (exit status " + std::to_string(status) + ")", status);
+}
+
+// The name becomes a folder here and on the server: it must be one plain folder name.
+void require_project_name(const std::string& name) {
+  if (auto problem = qel::utilities::project_name_problem(name))
+    throw CommandError("Error: " + qel::utilities::invalid_project_name_message(name, *problem), 1);
+}
+
+// A new project never lands on earlier work: an empty folder is taken, anything else is not.
+void require_no_existing_work(const fs::path& project_dir) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(project_dir, ec))) return;
+  if (fs::is_directory(project_dir, ec) && fs::is_empty(project_dir, ec) && !ec) return;
+  throw CommandError("Error: " + project_dir.string() + " already exists", 1);
 }
 
 // A projects directory that resolves to nothing runs in the current directory.
@@ -166,18 +187,26 @@ void create_hg(const std::string& name, const std::string& dir) {
   const std::string root = setting_text(settings, "hg_root").value_or("");
   const std::string projects_dir = folder_or_current(_resolve_dir(dir));
   require_directory(projects_dir);
+  require_no_existing_work(fs::path(projects_dir) / name);
   require_program("ssh");
   require_program("hg");
 
   say("Creating remote Mercurial repo '" + name + "' on " + host + "...");
-  // Runs in the remote login shell; without a root, a bare cd stays in the login folder.
-  const std::string remote = (root.empty() ? "cd" : "cd " + qel::shell_quote(root)) + " && mkdir " +
+  // Runs in the remote login shell; without a root, a bare cd stays in the login folder. A
+  // root that begins with '-' is given as ./-… so that cd cannot take it for an option; the
+  // name, checked above, cannot begin with '-' or leave the root.
+  const std::string root_path = root.starts_with('-') ? "./" + root : root;
+  const std::string remote = (root.empty() ? "cd" : "cd " + qel::shell_quote(root_path)) + " && mkdir " +
                              qel::shell_quote(name) + " && cd " + qel::shell_quote(name) + " && hg init";
-  // A failed remote creation shows in the clone that follows.
-  qel::shell(std::vector<std::string>{"ssh", "--", qel::shell_quote(host), qel::shell_quote(remote)});
+  const int created =
+      qel::shell(std::vector<std::string>{"ssh", "--", qel::shell_quote(host), qel::shell_quote(remote)}).value_or(0);
+  if (created != 0)
+    throw CommandError("Error: creating the remote repository on " + host + " failed (exit status " +
+                           std::to_string(created) + ")",
+                       created);
 
   say("Cloning " + url + " into " + dir + "...");
-  run({"hg", "clone", url}, projects_dir);
+  step("hg clone", {"hg", "clone", url}, projects_dir);
 }
 
 // Returns the push's status where it fails.
@@ -194,14 +223,15 @@ int create_git(const std::string& name, const std::string& dir) {
   require_program("git");
 
   const fs::path project_dir = fs::path(*_resolve_dir(dir)) / name;
+  require_no_existing_work(project_dir);
   std::error_code ec;
   fs::create_directories(project_dir, ec);
   if (ec) throw CommandError("Error: cannot create " + project_dir.string() + ": " + ec.message(), 1);
 
   say("Initialising local Git repo in " + project_dir.string() + "...");
-  run({"git", "init", "-b", "main"}, project_dir);
-  run({"git", "remote", "add", "origin", origin}, project_dir);
-  run({"git", "commit", "--allow-empty", "-m", "Initial commit"}, project_dir);
+  step("git init", {"git", "init", "-b", "main"}, project_dir);
+  step("git remote add", {"git", "remote", "add", "origin", origin}, project_dir);
+  step("git commit", {"git", "commit", "--allow-empty", "-m", "Initial commit"}, project_dir);
 
   say("Pushing to " + shown + "...");
   std::vector<std::string> push = {"git"};
@@ -233,6 +263,7 @@ int create(const std::string& given_name) {
     return 1;
   }
   const std::string name = normalised_name(given_name);
+  require_project_name(name);
   if (*vcs == "hg") {
     create_hg(name, *dir);
   } else if (int status = create_git(name, *dir); status != 0) {
@@ -257,12 +288,14 @@ int clone(const std::string& name) {
     say(kNoVcsForClone);
     return 1;
   }
+  require_project_name(name);
   const auto [program, url] = clone_source(*vcs, name);
   const std::string dest_dir = folder_or_current(_resolve_dir(setting_text(settings, "dir")));
   require_directory(dest_dir);
   require_program(program);
   say("Cloning " + url + " into " + dest_dir + "...");
-  return run({program, "clone", url}, dest_dir);
+  step(program + " clone", {program, "clone", url}, dest_dir);
+  return 0;
 }
 
 int repos_clone(const std::string& project) {
@@ -272,6 +305,7 @@ int repos_clone(const std::string& project) {
     say(kNoVcsForClone);
     return 1;
   }
+  require_project_name(project);
   const auto [program, url] = clone_source(*vcs, project);
   require_program(program);
   // Into the current directory; how the clone went is for the user to read above.

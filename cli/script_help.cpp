@@ -7,7 +7,11 @@
 #include <io.h>
 #endif
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
+
+#include "qel/utilities/printable.h"
 
 namespace cli {
 namespace {
@@ -53,83 +57,74 @@ int open_for_reading(const std::filesystem::path& path) {
 #endif
 }
 
-// Reads just enough of the file to reach the line that decides. The help screen reads one
-// script per command, so this stays with plain reads instead of a stream per file.
-class LineReader {
- public:
-  explicit LineReader(const std::filesystem::path& path) : fd_(open_for_reading(path)) {}
-  ~LineReader() {
-    if (fd_ >= 0) ::close(fd_);
+// The help comment stands within the first lines, so only this much of a script is read:
+// a script of any size costs the same, and a one-line script of many megabytes is not
+// searched at all beyond it.
+constexpr size_t kHelpPrefix = 64 * 1024;
+
+// Up to kHelpPrefix bytes of the file, and whether that is the whole file; nothing where it
+// cannot be opened or read.
+std::optional<std::pair<std::string, bool>> read_prefix(const std::filesystem::path& path) {
+  int fd = open_for_reading(path);
+  if (fd < 0) return std::nullopt;
+  std::string prefix(kHelpPrefix + 1, '\0');
+  size_t filled = 0;
+  bool failed = false;
+  while (filled < prefix.size()) {
+    ssize_t n = ::read(fd, prefix.data() + filled, prefix.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    filled += static_cast<size_t>(n);
   }
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-
-  bool ok() const { return fd_ >= 0 && !failed_; }
-
-  // The next line without its end (\n, \r\n or \r), or nothing at the end of the file.
-  std::optional<std::string> next() {
-    while (true) {
-      auto end = buffer_.find_first_of("\r\n", pos_);
-      if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || eof_)) {
-        std::string line = buffer_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        if (buffer_[end] == '\r' && pos_ < buffer_.size() && buffer_[pos_] == '\n') ++pos_;
-        return line;
-      }
-      if (eof_) {
-        if (pos_ >= buffer_.size()) return std::nullopt;
-        std::string line = buffer_.substr(pos_);
-        pos_ = buffer_.size();
-        return line;
-      }
-      fill();
-    }
-  }
-
- private:
-  void fill() {
-    buffer_.erase(0, pos_);
-    pos_ = 0;
-    char chunk[4096];
-    ssize_t n;
-    do n = ::read(fd_, chunk, sizeof chunk);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) failed_ = true;
-    if (n <= 0) eof_ = true;
-    else buffer_.append(chunk, static_cast<size_t>(n));
-  }
-
-  int fd_;
-  bool eof_ = false;
-  bool failed_ = false;
-  std::string buffer_;
-  size_t pos_ = 0;
-};
+  ::close(fd);
+  if (failed) return std::nullopt;
+  // One byte beyond the bound tells a file of exactly kHelpPrefix bytes from a longer one.
+  const bool whole = filled <= kHelpPrefix;
+  prefix.resize(std::min(filled, kHelpPrefix));
+  return std::pair{std::move(prefix), whole};
+}
 
 }  // namespace
 
-std::optional<std::string> _extract_script_help(const std::filesystem::path& script_path) {
-  LineReader reader(script_path);
-  if (!reader.ok()) return std::nullopt;
-  while (auto raw = reader.next()) {
-    if (!reader.ok() || !valid_utf8(*raw)) return std::nullopt;
-    std::string_view line = trim(*raw);
+std::optional<std::string> _script_help_in(std::string_view text, bool whole_file) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = text.find_first_of("\r\n", pos);
+    // A line that runs past the part read is not a line this reader can decide on.
+    if (end == std::string_view::npos && !whole_file) return std::nullopt;
+    const std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    if (end != std::string_view::npos && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+
+    if (!valid_utf8(raw)) return std::nullopt;
+    std::string_view line = trim(raw);
     if (line.starts_with("#!") || starts_with_lower(line, "@echo")) continue;
 
+    std::string_view description;
     constexpr std::string_view kShellMarker = "# projects:help ";
-    if (line.starts_with(kShellMarker)) return std::string(trim(line.substr(kShellMarker.size())));
     // The keyword may be in any case; the marker itself only in lower case.
     constexpr std::string_view kMarker = "projects:help ";
-    if (starts_with_lower(line, "rem projects:help ")) {
+    if (line.starts_with(kShellMarker)) {
+      description = trim(line.substr(kShellMarker.size()));
+    } else if (starts_with_lower(line, "rem projects:help ")) {
       auto at = line.find(kMarker);
       if (at == std::string_view::npos) return std::nullopt;
-      std::string_view text = trim(line.substr(at + kMarker.size()));
-      if (text.empty()) return std::nullopt;
-      return std::string(text);
+      description = trim(line.substr(at + kMarker.size()));
+      if (description.empty()) return std::nullopt;
+    } else {
+      return std::nullopt;
     }
-    return std::nullopt;
+    // Scripts arrive with any cloned repository: their text never reaches a terminal raw.
+    return qel::utilities::printable(description);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> _extract_script_help(const std::filesystem::path& script_path) {
+  auto prefix = read_prefix(script_path);
+  if (!prefix) return std::nullopt;
+  return _script_help_in(prefix->first, prefix->second);
 }
 
 }  // namespace cli

@@ -6,11 +6,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
 // The description of the script at `script_path`, or nothing where it has none or the file
-// cannot be read as text.
+// cannot be read as text. Only the first 64 KiB are read, whatever the file's size;
+// control characters in the description come back as '?'.
 std::optional<std::string> _extract_script_help(const std::filesystem::path& script_path);
+
+// The same for the start of a script held in memory: `text` is the whole file where
+// `whole_file`, else only its beginning (a last line without its end then decides nothing).
+std::optional<std::string> _script_help_in(std::string_view text, bool whole_file);
 
 }  // namespace cli

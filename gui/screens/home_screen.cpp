@@ -240,6 +240,9 @@ void HomeScreen::_cloneProject() {
     showOptionsDialog(this, QStringLiteral("Clone Project"), repos, [this](std::optional<QString> name) {
       _cloning = false;
       if (!name) return;
+      // The names come from the server: one that is no plain folder name is refused here,
+      // before any terminal opens, with the tool's own words.
+      if (auto problem = ProjectService::nameProblem(*name)) return MessageBar::showMessage(this, *problem);
       try {
         ProjectService::cloneProject(_settings, *name);
       } catch (const std::exception& error) {
@@ -273,7 +276,11 @@ void HomeScreen::_showInputDialog(std::function<void(std::optional<QString>)> do
                   .hint = QStringLiteral("myproject"),
                   .cancel = QStringLiteral("Cancel"),
                   .confirm = QStringLiteral("Create")},
-                 std::move(done));
+                 std::move(done), [](const QString& text) -> std::optional<QString> {
+                   // An empty field closes the dialog without creating anything.
+                   if (text.isEmpty()) return std::nullopt;
+                   return ProjectService::nameProblem(ProjectService::normalisedName(text));
+                 });
 }
 
 }  // namespace gui

@@ -2,6 +2,7 @@
 
 #include "gui/services/process_service.h"
 #include "qel/shell/shell_words.h"
+#include "qel/utilities/project_name.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -274,13 +275,32 @@ QFuture<std::optional<QStringList>> ProjectService::_fetchApiRepos(const QUrl& u
   return promise->future();
 }
 
+QString ProjectService::normalisedName(const QString& name) { return name.toLower().replace(u' ', u'_'); }
+
+std::optional<QString> ProjectService::nameProblem(const QString& name) {
+  const std::string text = name.toStdString();
+  const auto problem = qel::utilities::project_name_problem(text);
+  if (!problem) return std::nullopt;
+  return QString::fromStdString(qel::utilities::invalid_project_name_message(text, *problem));
+}
+
+namespace {
+
+void requireName(const QString& name) {
+  if (auto problem = ProjectService::nameProblem(name)) throw std::invalid_argument(problem->toStdString());
+}
+
+}  // namespace
+
 void ProjectService::cloneProject(const Settings& settings, const QString& name) {
+  requireName(name);
   const QString folder = requireDir(settings);
   ProcessService::openTerminal(folder, commandPrefix() + QLatin1String(" clone ") + shellWord(name));
 }
 
 QString ProjectService::createProject(const Settings& settings, const QString& name) {
-  const QString normalised = name.toLower().replace(u' ', u'_');
+  const QString normalised = normalisedName(name);
+  requireName(normalised);
   const QString folder = requireDir(settings);
   ProcessService::openTerminal(folder, commandPrefix() + QLatin1String(" create ") + shellWord(normalised));
   return normalised;

@@ -51,12 +51,19 @@ class ProjectService {
   // or bash cannot start for the SSH listing.
   static QFuture<QStringList> listRemoteRepos(const Settings& settings);
 
+  // `name` as create uses it: lower-cased, its spaces made underscores.
+  static QString normalisedName(const QString& name);
+
+  // Why `name` cannot be a project's folder name, as the tool says it ("invalid project
+  // name '…': …"), or nothing where it can.
+  static std::optional<QString> nameProblem(const QString& name);
+
   // Opens a terminal window in the projects directory that runs the tool's clone of `name`.
-  // Throws std::runtime_error when `dir` is absent.
+  // Throws std::runtime_error when `dir` is absent, std::invalid_argument (with the
+  // nameProblem text) for a name that is not one plain folder name.
   static void cloneProject(const Settings& settings, const QString& name);
 
-  // The same for create, with `name` lower-cased and its spaces made underscores; returns
-  // that name. Throws std::runtime_error when `dir` is absent.
+  // The same for create, with the normalised name; returns that name.
   static QString createProject(const Settings& settings, const QString& name);
 
  private:

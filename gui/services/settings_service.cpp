@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QtDebug>
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
@@ -61,12 +62,18 @@ Settings SettingsService::load() {
     const std::vector<YAML::Node> documents = qel::load_yaml_documents(bytes.toStdString());
     if (documents.size() != 1 || !documents.front().IsMap()) return {};
     auto map = nlohmann::json::object();
+    qel::YamlBudget budget(static_cast<std::size_t>(bytes.size()));
     for (const auto& entry : documents.front()) {
-      nlohmann::json key = qel::yaml_to_json(entry.first);
+      nlohmann::json key = qel::yaml_to_json(entry.first, budget);
       if (!key.is_string()) return {};
-      map[key.get<std::string>()] = qel::yaml_to_json(entry.second);
+      // Every value of the record is text, used as written: 007 stays 007.
+      map[key.get<std::string>()] = qel::yaml_to_json(entry.second, budget, qel::YamlScalars::as_written);
     }
     return Settings::fromYaml(map);
+  } catch (const qel::YamlBudgetExceeded& error) {
+    // Not a file the GUI wrote: say why the settings are gone, once, instead of growing.
+    qWarning().noquote() << "Warning: ignoring" << path + QLatin1Char(':') << error.what();
+    return {};
   } catch (const std::exception&) {
     // Whatever is wrong with the file, the GUI starts as on a first run.
     return {};
@@ -78,8 +85,10 @@ void SettingsService::save(const Settings& settings) {
   QString text;
   for (const auto& [key, value] : settings.toYaml()) text += key + QLatin1String(": ") + _yamlEscape(value) + u'\n';
   const QByteArray bytes = text.toUtf8();
+  // The file may hold the token: private after every write, also over a file that was not.
   qel::utilities::write_file_atomically(std::filesystem::path(_configPath().toStdU16String()),
-                                        std::string_view(bytes.constData(), bytes.size()));
+                                        std::string_view(bytes.constData(), bytes.size()),
+                                        qel::utilities::kPrivateFilePerms, qel::utilities::ExistingPerms::replace);
 }
 
 QString SettingsService::_configDir() {

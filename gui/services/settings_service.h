@@ -11,13 +11,14 @@ namespace gui {
 
 class SettingsService {
  public:
-  // The record in the file; an empty record when there is no file or it cannot be read as
-  // a mapping of texts. Never fails.
+  // The record in the file, each value as written; an empty record when there is no file
+  // or it cannot be read as a mapping of texts. Never fails; a file whose aliases expand
+  // beyond the budget also gives one warning line on standard error.
   static Settings load();
 
   // Replaces the file with the record, creating its folder where needed. The file is
-  // replaced by a rename, so a failed save leaves the earlier file whole; a new file is
-  // readable by its owner only. Throws std::runtime_error or std::system_error on failure.
+  // replaced by a rename, so a failed save leaves the earlier file whole; after every save
+  // it is readable by its owner only. Throws std::runtime_error or std::system_error on failure.
   static void save(const Settings& settings);
 
  private:

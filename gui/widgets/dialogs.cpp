@@ -79,12 +79,23 @@ void showOptionsDialog(QWidget* parent, const QString& title, const QStringList&
   dialog->open();
 }
 
-void showTextDialog(QWidget* parent, const TextDialogLabels& labels, DialogAnswer answer) {
+void showTextDialog(QWidget* parent, const TextDialogLabels& labels, DialogAnswer answer, TextCheck check) {
   QVBoxLayout* column = nullptr;
   QDialog* dialog = makeDialog(parent, labels.title, QMargins(24, 24, 24, 20), column);
   auto* field = new OutlinedField(labels.fieldLabel, labels.hint, dialog);
   field->setMinimumWidth(320);
   column->addWidget(field);
+  // The problem with the text last submitted; hidden until there is one.
+  auto* problem = new QLabel(dialog);
+  problem->setObjectName(QStringLiteral("problem"));
+  problem->setTextFormat(Qt::PlainText);
+  problem->setWordWrap(true);
+  QPalette warning = problem->palette();
+  warning.setColor(QPalette::WindowText, Theme::scheme().error);
+  problem->setPalette(warning);
+  problem->setContentsMargins(16, 4, 16, 0);
+  problem->hide();
+  column->addWidget(problem);
   column->addSpacing(24);
 
   auto* actions = new QHBoxLayout;
@@ -97,7 +108,14 @@ void showTextDialog(QWidget* parent, const TextDialogLabels& labels, DialogAnswe
   column->addLayout(actions);
 
   auto text = std::make_shared<std::optional<QString>>();
-  auto submit = [dialog, field, text] {
+  auto submit = [dialog, field, text, problem, check] {
+    if (check) {
+      if (auto found = check(field->text())) {
+        problem->setText(*found);
+        problem->show();
+        return;
+      }
+    }
     *text = field->text();
     dialog->accept();
   };

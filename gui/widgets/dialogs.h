@@ -26,8 +26,12 @@ struct TextDialogLabels {
   QString confirm;
 };
 
+// What is wrong with a text typed into the field, or nothing where it may be taken.
+using TextCheck = std::function<std::optional<QString>(const QString&)>;
+
 // A titled text field that has the focus at once. Confirming, or Enter in the field, closes
-// the dialog with the text as typed (possibly empty).
-void showTextDialog(QWidget* parent, const TextDialogLabels& labels, DialogAnswer answer);
+// the dialog with the text as typed (possibly empty). Where `check` finds a problem with
+// the text, the dialog stays open and shows it below the field instead.
+void showTextDialog(QWidget* parent, const TextDialogLabels& labels, DialogAnswer answer, TextCheck check = {});
 
 }  // namespace gui

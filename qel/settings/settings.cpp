@@ -1,5 +1,6 @@
 #include "qel/settings/settings.h"
 
+#include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 #include "qel/shell/system_name.h"
 #include "qel/utilities/file.h"
@@ -50,7 +51,13 @@ Settings::Group::Group(std::string name, const json& settingsDict, const std::st
 json Settings::Group::GetDictFromFile(const std::string& file) const {
   const std::string extension = utilities::File::Extension(file);
   if (extension == ".json") return utilities::JSONConfig(Settings, file).config;
-  if (extension == ".yml" || extension == ".yaml") return yaml_to_json(YAML::Load(utilities::File::Read(file)));
+  if (extension == ".yml" || extension == ".yaml") {
+    const std::string text = utilities::File::Read(file);
+    // The first document, as a single-document read gives it.
+    const std::vector<YAML::Node> documents = load_yaml_documents(text);
+    YamlBudget budget(text.size());
+    return yaml_to_json(documents.empty() ? YAML::Node() : documents.front(), budget);
+  }
   throw std::invalid_argument("Unknown extension " + extension);
 }
 

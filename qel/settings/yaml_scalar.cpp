@@ -107,10 +107,14 @@ nlohmann::json resolve(const std::string& text, YamlScalarKind kind) {
   throw std::invalid_argument("YAML tag not allowed here: " + node.Tag());
 }
 
-nlohmann::json tagged_scalar(const YAML::Node& node) {
+nlohmann::json tagged_scalar(const YAML::Node& node, YamlScalars scalars) {
   const std::string& tag = node.Tag();
   const std::string& text = node.Scalar();
-  if (tag == "?") return resolve(text, plain_scalar_kind(text));
+  if (tag == "?") {
+    const YamlScalarKind kind = plain_scalar_kind(text);
+    if (scalars == YamlScalars::as_written && kind != YamlScalarKind::Null) return text;
+    return resolve(text, kind);
+  }
   if (tag == "!" || tag == kCoreTag + "str") return text;
   if (!tag.starts_with(kCoreTag)) refuse_tag(node);
   std::string_view name = std::string_view(tag).substr(kCoreTag.size());
@@ -133,8 +137,14 @@ void expect_collection_tag(const YAML::Node& node, const char* core_name) {
 // conversion would recurse until the stack runs out.
 constexpr int kMaxDepth = 1000;
 
-nlohmann::json convert(const YAML::Node& node, int depth) {
+struct Conversion {
+  YamlBudget& budget;
+  YamlScalars scalars;
+};
+
+nlohmann::json convert(const YAML::Node& node, int depth, const Conversion& how) {
   if (depth > kMaxDepth) throw std::invalid_argument("YAML nested too deeply (or an alias refers to itself)");
+  how.budget.spend();
   switch (node.Type()) {
     case YAML::NodeType::Null:
       // An empty value with an explicit !!str is the empty text.
@@ -142,11 +152,11 @@ nlohmann::json convert(const YAML::Node& node, int depth) {
       if (!node.Tag().empty() && node.Tag() != "?" && node.Tag() != "!" && node.Tag() != kCoreTag + "null") refuse_tag(node);
       return nullptr;
     case YAML::NodeType::Scalar:
-      return tagged_scalar(node);
+      return tagged_scalar(node, how.scalars);
     case YAML::NodeType::Sequence: {
       expect_collection_tag(node, "seq");
       auto list = nlohmann::json::array();
-      for (const auto& item : node) list.push_back(convert(item, depth + 1));
+      for (const auto& item : node) list.push_back(convert(item, depth + 1, how));
       return list;
     }
     case YAML::NodeType::Map: {
@@ -154,7 +164,7 @@ nlohmann::json convert(const YAML::Node& node, int depth) {
       auto mapping = nlohmann::json::object();
       for (const auto& entry : node) {
         if (!entry.first.IsScalar() && !entry.first.IsNull()) throw std::invalid_argument("YAML mapping key is not a scalar");
-        mapping[entry.first.Scalar()] = convert(entry.second, depth + 1);
+        mapping[entry.first.Scalar()] = convert(entry.second, depth + 1, how);
       }
       return mapping;
     }
@@ -174,6 +184,14 @@ YamlScalarKind plain_scalar_kind(std::string_view text) {
   return YamlScalarKind::Text;
 }
 
-nlohmann::json yaml_to_json(const YAML::Node& node) { return convert(node, 0); }
+void YamlBudget::spend() {
+  if (_left == 0)
+    throw YamlBudgetExceeded("YAML aliases expand to more than " + std::to_string(_limit) + " values");
+  --_left;
+}
+
+nlohmann::json yaml_to_json(const YAML::Node& node, YamlBudget& budget, YamlScalars scalars) {
+  return convert(node, 0, Conversion{budget, scalars});
+}
 
 }  // namespace qel

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/node/node.h>
 
+#include <cstddef>
+#include <stdexcept>
 #include <string_view>
 
 namespace qel {
@@ -17,11 +19,40 @@ enum class YamlScalarKind { Null, Bool, Int, Float, Text };
 // A writer that must keep a value as text quotes it whenever this is not Text.
 YamlScalarKind plain_scalar_kind(std::string_view text);
 
-// The node as plain data. Plain scalars resolve as above; quoted scalars and !!str are
-// text; the core tags !!null, !!bool, !!int, !!float, !!seq and !!map are honoured. Mapping
+// Aliases let a few bytes stand for a tree of any size: nine nested levels of nine
+// aliases each are 9^9 values. Converting a document spends one unit per value it makes,
+// and a document read from `source_size` bytes may make at most kYamlValuesPerByte values
+// per byte. Without aliases a byte never holds more than a few values, so only an
+// expansion runs out.
+inline constexpr std::size_t kYamlValuesPerByte = 10;
+
+class YamlBudgetExceeded : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+class YamlBudget {
+ public:
+  // One byte more than the source, so that an empty source still makes its null.
+  explicit YamlBudget(std::size_t source_size) : _left((source_size + 1) * kYamlValuesPerByte), _limit(_left) {}
+  // Throws YamlBudgetExceeded once the budget is spent.
+  void spend();
+
+ private:
+  std::size_t _left;
+  std::size_t _limit;
+};
+
+// How plain scalars come out: resolved by the core schema, or as the text written (null
+// stays null), for values that their readers use as text whatever they look like.
+enum class YamlScalars { resolved, as_written };
+
+// The node as plain data, spending `budget` for every value made. Plain scalars resolve as
+// above (or stay as written); quoted scalars and !!str are text; the core tags !!null, !!bool, !!int, !!float, !!seq and !!map are honoured. Mapping
 // keys become their scalar text. Throws std::invalid_argument for any other tag (tags that
 // would build program objects are refused), a !!int/!!float/!!bool/!!null scalar that does
-// not read as one, and a key that is a list or mapping.
-nlohmann::json yaml_to_json(const YAML::Node& node);
+// not read as one, and a key that is a list or mapping; YamlBudgetExceeded (also an
+// std::invalid_argument) when the budget runs out.
+nlohmann::json yaml_to_json(const YAML::Node& node, YamlBudget& budget, YamlScalars scalars = YamlScalars::resolved);
 
 }  // namespace qel

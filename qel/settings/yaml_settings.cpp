@@ -6,6 +6,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +62,18 @@ std::string normalise(std::string_view path, Platform platform) {
   return result.empty() ? "." : result;
 }
 
+// The shortest text that reads back as the same float, and as a float: a whole number
+// keeps a ".0" (1.0 written as 1 would load as an integer), and -0.0 keeps its sign.
+std::string float_text(double value) {
+  if (std::isnan(value)) return ".nan";
+  if (std::isinf(value)) return value < 0 ? "-.inf" : ".inf";
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  std::string text(buffer, end);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
 void emit(YAML::Emitter& out, const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
   switch (value.type()) {
@@ -67,7 +81,7 @@ void emit(YAML::Emitter& out, const nlohmann::json& value) {
     case Type::boolean: out << value.get<bool>(); break;
     case Type::number_integer: out << value.get<std::int64_t>(); break;
     case Type::number_unsigned: out << value.get<std::uint64_t>(); break;
-    case Type::number_float: out << value.get<double>(); break;
+    case Type::number_float: out << float_text(value.get<double>()); break;
     case Type::string: {
       const auto& text = value.get_ref<const std::string&>();
       // The emitter leaves texts such as 12, true or ~ plain, which read back as other types.
@@ -108,17 +122,19 @@ std::string YAMLSettings::Path(Platform platform) const {
   return normalise(joined + filename, platform);
 }
 
-nlohmann::json YAMLSettings::Load() const {
+nlohmann::json YAMLSettings::Load(YamlScalars scalars) const {
   try {
     std::ifstream in(Path(), std::ios::binary);
     if (!in) return nlohmann::json::object();
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::ostringstream read;
+    read << in.rdbuf();
     if (in.bad()) return nlohmann::json::object();
-    auto documents = load_yaml_documents(text.str());
+    const std::string text = read.str();
+    auto documents = load_yaml_documents(text);
     // Two documents are as unreadable as broken YAML to a single-document reader.
     if (documents.size() != 1) return nlohmann::json::object();
-    auto settings = yaml_to_json(documents.front());
+    YamlBudget budget(text.size());
+    auto settings = yaml_to_json(documents.front(), budget, scalars);
     return settings.is_object() ? settings : nlohmann::json::object();
   } catch (const std::exception&) {
     return nlohmann::json::object();

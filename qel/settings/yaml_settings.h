@@ -1,6 +1,7 @@
 #pragma once
 // One settings mapping kept in one YAML file, read and written as a whole.
 
+#include "qel/settings/yaml_scalar.h"
 #include "qel/shell/platform.h"
 
 #include <nlohmann/json.hpp>
@@ -20,10 +21,11 @@ class YAMLSettings {
   // it, no trailing separator, backslashes on Windows. The file system is not consulted.
   std::string Path(Platform platform = host_platform()) const;
 
-  // The file's mapping. Never fails: a missing or unreadable file, no document, broken
-  // YAML, more than one document, a refused tag or a top level that is not a mapping all
-  // give the empty mapping.
-  nlohmann::json Load() const;
+  // The file's mapping, its plain scalars resolved or kept as written. Never fails: a
+  // missing or unreadable file, no document, broken YAML, more than one document, a refused
+  // tag, aliases beyond the expansion budget or a top level that is not a mapping all give
+  // the empty mapping.
+  nlohmann::json Load(YamlScalars scalars = YamlScalars::resolved) const;
 
   // Writes `settings` as the file's one document, creating missing folders. The file is
   // replaced in one step, so a failed save leaves the earlier file as it was; a new file

@@ -42,10 +42,12 @@ fs::path resolve_target(const fs::path& path) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const fs::path& path, std::optional<fs::perms> new_file_perms) : _target(resolve_target(path)) {
+AtomicFile::AtomicFile(const fs::path& path, std::optional<fs::perms> new_file_perms, ExistingPerms existing)
+    : _target(resolve_target(path)) {
   struct stat old {};
   std::optional<fs::perms> mode = new_file_perms;
-  if (::stat(_target.string().c_str(), &old) == 0) mode = static_cast<fs::perms>(old.st_mode & 07777);
+  if (existing == ExistingPerms::keep && ::stat(_target.string().c_str(), &old) == 0)
+    mode = static_cast<fs::perms>(old.st_mode & 07777);
 
   // Hidden, so that a folder listing during the write does not show it.
   auto stem = (_target.parent_path() / ("." + _target.filename().string() + ".tmp-")).string();
@@ -109,8 +111,9 @@ void AtomicFile::commit() {
   }
 }
 
-void write_file_atomically(const fs::path& path, std::string_view content, std::optional<fs::perms> new_file_perms) {
-  AtomicFile file(path, new_file_perms);
+void write_file_atomically(const fs::path& path, std::string_view content, std::optional<fs::perms> new_file_perms,
+                           ExistingPerms existing) {
+  AtomicFile file(path, new_file_perms, existing);
   file.write(content);
   file.commit();
 }

@@ -14,15 +14,20 @@ namespace qel::utilities {
 inline constexpr std::filesystem::perms kPrivateFilePerms =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
+// Whether an existing target keeps its permissions, or gets the new-file permissions too
+// (a file that holds a secret is private after every write, whatever it was before).
+enum class ExistingPerms { keep, replace };
+
 class AtomicFile {
  public:
   // Opens the temporary file; the target's folder must exist. An existing target keeps
-  // its permissions; a new one gets `new_file_perms` whatever the umask, or without them
-  // is created as any new file (0666 less the umask). A target that is a symbolic link
-  // has the file it points to replaced, so the link stays.
+  // its permissions unless `existing` says to replace them; a new one gets `new_file_perms`
+  // whatever the umask, or without them is created as any new file (0666 less the umask).
+  // A target that is a symbolic link has the file it points to replaced, so the link stays.
   // Every failure throws std::system_error naming the target.
   explicit AtomicFile(const std::filesystem::path& path,
-                      std::optional<std::filesystem::perms> new_file_perms = std::nullopt);
+                      std::optional<std::filesystem::perms> new_file_perms = std::nullopt,
+                      ExistingPerms existing = ExistingPerms::keep);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -40,6 +45,7 @@ class AtomicFile {
 // The whole cycle for data that is already in memory; a new file is private unless told
 // otherwise (std::nullopt: as any new file).
 void write_file_atomically(const std::filesystem::path& path, std::string_view content,
-                           std::optional<std::filesystem::perms> new_file_perms = kPrivateFilePerms);
+                           std::optional<std::filesystem::perms> new_file_perms = kPrivateFilePerms,
+                           ExistingPerms existing = ExistingPerms::keep);
 
 }  // namespace qel::utilities

@@ -172,7 +172,7 @@ TEST(ExitStatus, ReportsAScriptThatCannotStart) {
                                       (project.project() / ".project/sign.bat").string() + ": Exec format error\n");
 }
 
-TEST(ExitStatus, ReportsAScriptFolderItCannotList) {
+TEST(ExitStatus, WarnsOfAScriptFolderItCannotListAndKeepsItsOwnCommands) {
   Fixture project;
   project.script("build.sh", "echo never\n");
   fs::permissions(project.root(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
@@ -186,12 +186,21 @@ TEST(ExitStatus, ReportsAScriptFolderItCannotList) {
       return argv;
     });
   }
-  for (auto args : std::vector<std::vector<std::string>>{{"build"}, {}}) {
-    auto r = project.args(args).run();
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error: cannot list " + (project.project() / ".project").string() + ": Permission denied\n");
-  }
+  const std::string warning = "Warning: cannot list " + (project.project() / ".project").string() + ": Permission denied\n";
+  auto help = project.args({}).run();
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("CLI commands:\n"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, warning);
+  auto list = project.args({"list"}).run();
+  EXPECT_EQ(list.status, 0);
+  EXPECT_TRUE(list.out.starts_with("Config:  ")) << list.out;
+  EXPECT_TRUE(list.err.starts_with(warning)) << list.err;
+  EXPECT_EQ(list.err.find(warning, 1), std::string::npos);
+  // The project's own commands are unknown while the folder cannot be read.
+  auto build = project.args({"build"}).run();
+  EXPECT_EQ(build.status, 2);
+  EXPECT_TRUE(build.err.starts_with(warning)) << build.err;
+  EXPECT_EQ(build.err.find(warning, 1), std::string::npos);
 }
 
 // A command line that cannot run: two lines on stderr, the problem and where to look, in

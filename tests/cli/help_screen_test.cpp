@@ -130,6 +130,41 @@ TEST(HelpScreen, OpensWithTheUsageWhereTheHelpFileIsMissing) {
   EXPECT_EQ(r.out, header().substr(kHelpLine.size()) + kToolCommands + kDefaultCommands + kTip);
 }
 
+TEST(HelpScreen, ShowsControlCharactersAsQuestionMarks) {
+  // Such files can come with any cloned repository; the screen goes to the GUI by a pipe.
+  Fixture project;
+  project.script("a\x1b[2Jb.sh", "echo ran > ran.txt\n", "Colours \x1b[31mred\x07")
+      .script("name\xc2\x9b" "1m.sh", "")
+      .script("tab\there.web.sh", "");
+  auto r = project.run();
+  EXPECT_NE(r.out.find("  a?[2Jb                 Colours ?[31mred?\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  name?1m                Name?1m\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  tab?here               Tab?here\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find_first_of("\x1b\x07\t"), std::string::npos);
+  EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+
+  // Dispatch still runs the real file; the message about a missing default shows '?' too.
+  auto run = project.args({"a\x1b[2Jb"}).run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.file("project/ran.txt"));
+  auto variants = project.args({"tab\there"}).run();
+  EXPECT_EQ(variants.out, "No default script for 'tab?here' — try: tab?here ['web']\n");
+  EXPECT_EQ(variants.status, 1);
+}
+
+TEST(HelpScreen, ReadsOnlyTheBeginningOfEachScript) {
+  // A description that does not end within the part read is no one-line description.
+  const std::string endless = "# projects:help " + std::string(100000, 'x');
+  auto r = Fixture()
+               .script("huge.sh", endless + "\necho\n")
+               .script("small.sh", "echo\n" + std::string(200000, '#'), "Small one")
+               .script("late.sh", "#!/bin/bash\n#!" + std::string(100000, 'y') + "\n# projects:help Too late\n")
+               .run();
+  EXPECT_NE(r.out.find("  huge                   Huge\n"), std::string::npos) << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find("  small                  Small one\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  late                   Late\n"), std::string::npos);
+}
+
 // Runs the tool on a terminal, through `script`, which gives it a pseudo-terminal.
 std::vector<std::string> on_terminal(std::vector<std::string> argv) {
   std::string line;

@@ -209,6 +209,17 @@ TEST(Init, LinuxInstallsThePackagingTools) {
   EXPECT_EQ(sudo_calls, expected);
 }
 
+TEST(Init, StopsAtTheFirstStepThatFails) {
+  Fixture project;
+  with_sudo(project).recorder("apt", 100).recorder("gem");
+  auto r = project.args({"init"}).run();
+  EXPECT_EQ(r.status, 100);
+  EXPECT_TRUE(r.out.ends_with("Error: apt update failed (exit status 100)\n")) << r.out;
+  EXPECT_EQ(r.out.find("successfully"), std::string::npos);
+  EXPECT_EQ(r.calls("apt").size(), 1u);
+  EXPECT_TRUE(r.calls("gem").empty());
+}
+
 // Lines and program calls of the other platforms' recipes. The Windows lines run through sh
 // here, which looks their quoted program names up on PATH, where recorders of those names
 // stand.

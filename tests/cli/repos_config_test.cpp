@@ -13,6 +13,7 @@
 #include "cli/config.h"
 #include "cli/repos_urls.h"
 #include "qel/settings/yaml_scalar.h"
+#include "tests/support/alias_bomb.h"
 #include "tests/support/cli_fixture.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,8 @@ namespace {
 
 nlohmann::json parse(const std::string& yaml) {
   YAML::Node node = YAML::Load(yaml);
-  return node.IsNull() ? nlohmann::json::object() : qel::yaml_to_json(node);
+  qel::YamlBudget budget(yaml.size());
+  return node.IsNull() ? nlohmann::json::object() : qel::yaml_to_json(node, budget, qel::YamlScalars::as_written);
 }
 
 // --- Windows settings folder, run on any system through its roaming folder ---
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HgUrlCase{"AbsoluteRootGivesTwoSlashes", "hg_host: h\nhg_root: /srv/hg\n", "ssh://h//srv/hg/tools"},
                     HgUrlCase{"UserAtHost", "hg_host: me@h\nhg_root: r/\n", "ssh://me@h/r//tools"},
                     HgUrlCase{"NameWinsOverAProjectKey", "hg_host: h\nhg_root: r\nproject: other\n", "ssh://h/r/tools"},
-                    HgUrlCase{"EmptyRootIsKept", "hg_host: h\nhg_root: ''\n", "ssh://h//tools"},
+                    HgUrlCase{"EmptyRootIsTheLoginFolder", "hg_host: h\nhg_root: ''\n", "ssh://h/tools"},
                     HgUrlCase{"NoHost", "hg_root: r\n", "Missing 'hg_host' in settings."},
                     HgUrlCase{"NoRoot", "hg_host: h\n", "Missing 'hg_root' in settings."},
                     HgUrlCase{"NeitherNamesTheHostFirst", "vcs: hg\n", "Missing 'hg_host' in settings."},
@@ -282,6 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Float", "git_root: 1.5\n", "1.5"},
                     TextCase{"Infinity", "git_root: -.inf\n", "-.inf"},
                     TextCase{"Boolean", "git_root: true\n", "true"},
+                    TextCase{"LeadingZeros", "git_root: 007\n", "007"},
+                    TextCase{"Hexadecimal", "git_root: 0x1F\n", "0x1F"},
+                    TextCase{"Exponent", "git_root: 1e3\n", "1e3"},
+                    TextCase{"LongDigits", "git_root: 0012345678901234567890123\n", "0012345678901234567890123"},
+                    TextCase{"TaggedInteger", "git_root: !!int 007\n", "7"},
                     TextCase{"Null", "git_root: ~\n", "<none>"},
                     TextCase{"Absent", "dir: x\n", "<none>"},
                     TextCase{"List", "git_root: [a, b]\n", "Invalid 'git_root' in settings: expected text, found a list."},
@@ -322,11 +329,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"Empty", "", "{}"},
                     ReadCase{"CommentOnly", "# nothing yet\n", "{}"},
                     ReadCase{"Mapping", "dir: ~/code\nactive: x\n", R"({"active":"x","dir":"~/code"})"},
-                    ReadCase{"NumbersStayNumbers", "hg_root: 12\n", R"({"hg_root":12})"},
+                    ReadCase{"NumbersStayAsWritten", "hg_root: 012\ngit_token: 1e3\n", R"({"git_token":"1e3","hg_root":"012"})"},
                     ReadCase{"ListIsReturned", "- a\n", R"(["a"])"},
                     ReadCase{"Broken", "dir: [a\n", "error: yaml-cpp: error at line"},
                     ReadCase{"TwoDocuments", "a: 1\n---\nb: 2\n", "error: expected a single document, found 2"},
-                    ReadCase{"ProgramTag", "dir: !!python/object:os.system x\n", "error: YAML tag not allowed"}),
+                    ReadCase{"ProgramTag", "dir: !!python/object:os.system x\n", "error: YAML tag not allowed"},
+                    ReadCase{"AliasBomb", test_support::alias_bomb(), "error: YAML aliases expand to more than "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadGuiSettings, AFolderInPlaceOfTheFileIsReported) {

@@ -15,6 +15,7 @@
 
 #include "qel/shell/process.h"
 #include "qel/shell/shell_words.h"
+#include "tests/support/alias_bomb.h"
 #include "tests/support/cli_fixture.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +196,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "active:  'é'\n"
                  "\n"
                  "ERROR: directory does not exist: /no/it's\\a\tb\nc\x01\n"},
+        ListCase{"NumbersStayAsWritten", "dir: 007\nactive: 0012345678901234567890123\n",
+                 "Config:  {config}\n"
+                 "dir:     '007'\n"
+                 "resolved:'007'\n"
+                 "active:  '0012345678901234567890123'\n"
+                 "\n"
+                 "ERROR: directory does not exist: 007\n"},
+        ListCase{"HexAndExponentStayAsWritten", "dir: 0x1F\nactive: 1e3\n",
+                 "Config:  {config}\n"
+                 "dir:     '0x1F'\n"
+                 "resolved:'0x1F'\n"
+                 "active:  '1e3'\n"
+                 "\n"
+                 "ERROR: directory does not exist: 0x1F\n"},
         ListCase{"NumberAsItsText", "dir: 2024\nactive: true\n",
                  "Config:  {config}\n"
                  "dir:     '2024'\n"
@@ -397,22 +412,40 @@ TEST_F(Repos, CreateHgWithAHostThatLooksLikeAnOptionPassesItAsTheHost) {
   EXPECT_FALSE(fs::exists(f.project() / "pwned"));
   // The stand-in takes everything after "--" as the host, which has no server folder here.
   EXPECT_EQ(ssh_log().value_or("").substr(0, ssh_log().value_or("").find('\t')), "-oProxyCommand=touch pwned");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.ends_with("Error: creating the remote repository on -oProxyCommand=touch pwned failed (exit status 255)\n"))
+      << r.out;
+  EXPECT_EQ(r.status, 255);
 }
 
 TEST_F(Repos, CreateHgWithAnEmptyRootWorksInTheLoginFolder) {
   settings("dir: {code}\nhg_host: hg.example\nhg_root: ''\n");
-  f.args({"create", "x"}).run();
+  auto r = f.args({"create", "x"}).run();
   EXPECT_EQ(ssh_log().value_or("").substr(0, ssh_log().value_or("").find('\n')),
             "hg.example\tcd && mkdir 'x' && cd 'x' && hg init");
   EXPECT_TRUE(fs::is_directory(servers() / "hg.example/x/.hg"));
+  // The address has no empty root in it: ssh://hg.example//x would name /x on the server.
+  expect_lines_in_order(r.out, {fill("Cloning ssh://hg.example/x into {code}...", values()),
+                                fill("Project 'x' created. cd into {code}/x to use it.", values())});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_directory(code() / "x/.hg"));
 }
 
-TEST_F(Repos, CreateHgDoesNotNoticeAFailedRemoteStep) {
+TEST_F(Repos, CreateHgWithARootThatLooksLikeAnOptionChangesIntoThatFolder) {
+  fs::create_directories(servers() / "hg.example" / "-repos");
+  settings("dir: {code}\nhg_host: hg.example\nhg_root: -repos\n");
+  auto r = f.args({"create", "x"}).run();
+  EXPECT_EQ(ssh_log().value_or("").substr(0, ssh_log().value_or("").find('\n')),
+            "hg.example\tcd './-repos' && mkdir 'x' && cd 'x' && hg init");
+  EXPECT_TRUE(fs::is_directory(servers() / "hg.example/-repos/x/.hg")) << r.out << r.err;
+}
+
+TEST_F(Repos, CreateHgStopsAtAFailedRemoteStep) {
   settings("dir: {code}\nhg_host: hg.example\nhg_root: missing\n");
   auto r = f.args({"create", "x"}).run();
-  EXPECT_TRUE(r.out.ends_with(fill("Project 'x' created. cd into {code}/x to use it.\n", values()))) << r.out;
-  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.ends_with("Error: creating the remote repository on hg.example failed (exit status 2)\n")) << r.out;
+  EXPECT_EQ(r.out.find("Cloning"), std::string::npos);
+  EXPECT_EQ(r.out.find("created."), std::string::npos);
+  EXPECT_EQ(r.status, 2);
   EXPECT_FALSE(fs::exists(code() / "x"));
 }
 
@@ -474,9 +507,13 @@ TEST_F(Repos, CloneEndsWithTheClonesStatusWhenItFails) {
   EXPECT_EQ(hg.out.substr(0, hg.out.find('\n')), fill("Cloning ssh://hg.example/repos/absent into {code}...", values()));
   EXPECT_EQ(hg.status, 255);
 
+  EXPECT_TRUE(hg.out.ends_with("Error: hg clone failed (exit status 255)\n")) << hg.out;
+
   settings(kGit);
   auto git = f.args({"clone", "absent"}).run();
-  EXPECT_EQ(git.out, fill("Cloning git@git.example:team/absent.git into {code}...\n", values()));
+  EXPECT_EQ(git.out, fill("Cloning git@git.example:team/absent.git into {code}...\n"
+                          "Error: git clone failed (exit status 128)\n",
+                          values()));
   EXPECT_EQ(git.status, 128);
 }
 
@@ -622,6 +659,177 @@ TEST_F(TokenPush, AWrongTokenFailsThePush) {
   EXPECT_EQ(r.status, 128);
   EXPECT_EQ(r.out.find("not-the-token"), std::string::npos);
   EXPECT_EQ(r.err.find("not-the-token"), std::string::npos);
+}
+
+// --- Hostile names ---
+
+struct HostileName {
+  std::string name;
+  std::string shown;  // as the message shows it
+  std::string reason;
+};
+
+const HostileName kHostileNames[] = {
+    {"", "", "the name is empty"},
+    {".", ".", "'.' is not a folder of its own"},
+    {"..", "..", "'..' is not a folder of its own"},
+    {"../x", "../x", "it contains '/'"},
+    {"/abs/path", "/abs/path", "it contains '/'"},
+    {"a\\b", "a\\b", "it contains '\\'"},
+    {"-", "-", "it begins with '-'"},
+    {"-rf", "-rf", "it begins with '-'"},
+    {"a\x1b[31mb", "a?[31mb", "it contains a control character"},
+    {"a\tb", "a?b", "it contains a control character"},
+};
+
+struct NameCommand {
+  std::vector<std::string> words;  // the command before the name
+  std::string vcs;                 // "git" or "hg"
+};
+
+class HostileNameTest : public Repos, public testing::WithParamInterface<std::tuple<HostileName, NameCommand>> {};
+
+TEST_P(HostileNameTest, IsRefusedBeforeAnythingIsMadeOrContacted) {
+  const auto& [name, command] = GetParam();
+  settings(command.vcs == "git" ? kGit : kHg);
+  // Runs in the home folder, where `create ..` once made the home folder a repository.
+  f.cwd("../home");
+  std::vector<std::string> args = command.words;
+  // A name that begins with '-' reaches the command only after "--".
+  if (name.name.starts_with('-')) args.push_back("--");
+  args.push_back(name.name);
+  auto r = f.args(args).run();
+  EXPECT_EQ(r.out, "Error: invalid project name '" + name.shown + "': " + name.reason + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ssh_log(), std::nullopt);
+  EXPECT_TRUE(fs::is_empty(code()));
+  EXPECT_FALSE(fs::exists(f.home() / ".git"));
+  EXPECT_FALSE(fs::exists(f.home() / ".hg"));
+  EXPECT_FALSE(fs::exists(f.root() / ".git"));
+  EXPECT_TRUE(fs::is_empty(servers() / "hg.example" / "repos"));
+  EXPECT_TRUE(fs::is_empty(servers() / "git.example" / "team"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NamesCommandsAndServers, HostileNameTest,
+    testing::Combine(testing::ValuesIn(kHostileNames),
+                     testing::Values(NameCommand{{"create"}, "git"}, NameCommand{{"create"}, "hg"},
+                                     NameCommand{{"new"}, "git"}, NameCommand{{"new"}, "hg"},
+                                     NameCommand{{"clone"}, "git"}, NameCommand{{"clone"}, "hg"},
+                                     NameCommand{{"repos", "clone"}, "git"}, NameCommand{{"repos", "clone"}, "hg"})),
+    [](const auto& info) {
+      const NameCommand& command = std::get<1>(info.param);
+      std::string id;
+      for (const auto& word : command.words) id += word;
+      return id + command.vcs + "_" + std::to_string(info.index);
+    });
+
+// --- Existing work ---
+
+TEST_F(Repos, CreateNeverTouchesAnExistingProject) {
+  // An existing project with work of its own and a remote of its own.
+  git_server_repo("team/app.git");
+  sh("git clone -q " + (servers() / "git.example/team/app.git").string() + " app", code());
+  const std::string head = git(code() / "app", "rev-parse HEAD");
+  for (const char* family : {"git", "hg"}) {
+    SCOPED_TRACE(family);
+    settings(std::string(family) == "git" ? kGit : kHg);
+
+    auto r = f.args({"create", "App"}).run();
+    EXPECT_EQ(r.out, fill("Error: {code}/app already exists\n", values()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(git(code() / "app", "rev-parse HEAD"), head);
+    EXPECT_EQ(git(servers() / "git.example/team/app.git", "log --format=%s main"), "readme\n");
+    EXPECT_EQ(ssh_log(), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(servers() / "hg.example" / "repos"));
+  }
+}
+
+TEST_F(Repos, CreateRefusesAFileButTakesAnEmptyFolder) {
+  settings(kGit);
+  write_file(code() / "notes", "mine\n");
+  auto file = f.args({"create", "notes"}).run();
+  EXPECT_EQ(file.out, fill("Error: {code}/notes already exists\n", values()));
+  EXPECT_EQ(file.status, 1);
+  EXPECT_EQ(read_file(code() / "notes"), "mine\n");
+
+  fs::create_directories(code() / "fresh");
+  auto empty = f.args({"create", "fresh"}).run();
+  EXPECT_EQ(empty.status, 0) << empty.out << empty.err;
+  EXPECT_TRUE(fs::exists(code() / "fresh/.git"));
+}
+
+TEST_F(Repos, CreateGitStopsAtTheFirstStepThatFails) {
+  settings(kGit);
+  // git itself, except that its commit fails.
+  f.program("git", "[ \"$1\" = commit ] && exit 5\nexec " + qel::find_program("git")->string() + " \"$@\"\n");
+  auto r = f.args({"create", "x"}).run();
+  EXPECT_TRUE(r.out.ends_with("Error: git commit failed (exit status 5)\n")) << r.out;
+  EXPECT_EQ(r.out.find("Pushing"), std::string::npos);
+  EXPECT_EQ(r.out.find("created."), std::string::npos);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_FALSE(fs::exists(servers() / "git.example/team/x.git"));
+}
+
+// --- Hostile settings files ---
+
+TEST_F(Repos, AnAliasBombIsAFileThatCannotBeParsed) {
+  settings(test_support::alias_bomb("dir: {code}\ngit_host: git.example\n"));
+  // A bound on the address space ends a run that would grow instead of refusing.
+  auto limited = [](std::vector<std::string> argv) {
+    std::string line = "ulimit -v 400000 && exec";
+    for (const auto& word : argv) line += " " + qel::shell_quote(word);
+    return std::vector<std::string>{"bash", "-c", line};
+  };
+  auto list = f.wrap(limited).args({"list"}).run();
+  const std::string head = fill(std::string(kHeadNone) + "ERROR: cannot read {config}: YAML aliases expand to more than ",
+                                values());
+  EXPECT_TRUE(list.out.starts_with(head) && list.out.ends_with(" values\n")) << list.out;
+  EXPECT_EQ(list.err, "");
+  EXPECT_EQ(list.status, 0);
+
+  auto create = f.wrap(limited).args({"create", "x"}).run();
+  EXPECT_EQ(create.out, kNoDir);
+  EXPECT_EQ(create.err, "");
+  EXPECT_EQ(create.status, 1);
+  EXPECT_TRUE(fs::is_empty(code()));
+}
+
+// --- Secrets ---
+
+TEST_F(Repos, WarnsOnceWhereOthersCanReadTheToken) {
+  struct Case {
+    const char* settings;
+    fs::perms mode;
+    bool warns;
+  };
+  const fs::path file = f.home() / ".config/projects/projects.yml";
+  const std::string warning = "Warning: " + file.string() + " holds a token and is readable by others; run: chmod 600 " +
+                              file.string() + "\n";
+  for (const Case& c : {Case{"git_token: t0k\n", fs::perms(0644), true}, Case{"git_token: t0k\n", fs::perms(0640), true},
+                        Case{"git_token: t0k\n", fs::perms(0600), false}, Case{"git_token: ''\n", fs::perms(0644), false},
+                        Case{"git_host: g\n", fs::perms(0644), false}}) {
+    SCOPED_TRACE(c.settings);
+    settings(std::string("dir: {code}\n") + c.settings);
+    fs::permissions(file, c.mode);
+    for (auto args : std::vector<std::vector<std::string>>{{"list"}, {"clone", "x"}}) {
+      auto r = f.args(args).run();
+      EXPECT_EQ(r.err.starts_with(warning), c.warns) << r.err;
+      EXPECT_EQ(r.err.find(warning, 1), std::string::npos);
+      EXPECT_EQ(r.err.find("t0k"), std::string::npos);
+    }
+  }
+}
+
+// --- Text stays text ---
+
+TEST_F(Repos, SettingsThatLookLikeNumbersAreUsedAsWritten) {
+  git_server_repo("007/tools.git");
+  settings("dir: {code}\ngit_host: git.example\ngit_root: 007\n");
+  auto r = f.args({"clone", "tools"}).run();
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), fill("Cloning git@git.example:007/tools.git into {code}...", values()));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(code() / "tools/README"), "hello\n");
 }
 
 }  // namespace

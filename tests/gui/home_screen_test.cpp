@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -168,6 +169,48 @@ TEST_F(HomeScreenTest, CancellingTheNewProjectDialogDoesNothing) {
   click(button(dialog, "Cancel"));
   settle();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(terminalStarts().isEmpty());
+}
+
+TEST_F(HomeScreenTest, ANameThatIsNoPlainFolderNameKeepsTheDialogOpenWithTheReason) {
+  writeHgSettings();
+  open();
+  click(tile(screen_.get(), "New Project"));
+  QWidget* dialog = openDialog();
+  const std::pair<QString, QString> cases[] = {
+      {"..", "invalid project name '..': '..' is not a folder of its own"},
+      {"../x", "invalid project name '../x': it contains '/'"},
+      {"-rf", "invalid project name '-rf': it begins with '-'"},
+      {"A\x1b", "invalid project name 'a?': it contains a control character"},
+  };
+  for (const auto& [typed, reason] : cases) {
+    field(dialog, "Project name")->setText(typed);
+    click(button(dialog, "Create"));
+    settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog) << typed.toStdString();
+    auto* problem = dialog->findChild<QLabel*>("problem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), reason);
+  }
+  field(dialog, "Project name")->setText("fine");
+  click(button(dialog, "Create"));
+  ASSERT_TRUE(runUntil([&] { return !terminalStarts().isEmpty(); }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  ASSERT_EQ(terminalStarts().size(), 1);
+  EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + cli_ + " create fine");
+}
+
+TEST_F(HomeScreenTest, ARepositoryNamedLikeAPathIsNotCloned) {
+  mkdir("servers/hg.local/repos/-rf");
+  writeHgSettings();
+  open();
+  click(tile(screen_.get(), "Clone Project"));
+  QWidget* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  click(tile(dialog, "-rf"));
+  ASSERT_TRUE(runUntil([&] { return message(screen_.get()) == "invalid project name '-rf': it begins with '-'"; }));
+  settle();
   EXPECT_TRUE(terminalStarts().isEmpty());
 }
 

@@ -3,6 +3,7 @@
 
 #include "gui/services/settings_service.h"
 #include "gui_test_support.h"
+#include "tests/support/alias_bomb.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -132,7 +133,7 @@ TEST_F(SettingsServiceTest, UnreadableOrUnsuitableFilesGiveAnEmptyRecord) {
       {"a list", "- dir\n- /p\n"},
       {"a single word", "projects\n"},
       {"two documents", "dir: /a\n---\ndir: /b\n"},
-      {"a number among the seven", "dir: /p\nhg_root: 12\n"},
+      {"a tagged number among the seven", "dir: /p\nhg_root: !!int 12\n"},
       {"a list among the seven", "dir: [a, b]\n"},
       {"a key that is not text", "dir: /p\n12: x\n"},
       {"bytes that are not UTF-8", "dir: /p\xff\n"},
@@ -148,6 +149,26 @@ TEST_F(SettingsServiceTest, UnreadableOrUnsuitableFilesGiveAnEmptyRecord) {
   QFile::remove(configPath());
   QDir().mkpath(configPath());
   EXPECT_EQ(SettingsService::load(), Settings()) << "a folder in place of the file";
+}
+
+TEST_F(SettingsServiceTest, ValuesThatLookLikeNumbersAreReadAsWritten) {
+  writeConfig("dir: 007\nhg_host: 0x1F\nhg_root: 1e3\ngit_token: 0012345678901234567890123\nactive: True\n");
+  Settings expected;
+  expected.dir = "007";
+  expected.hgHost = "0x1F";
+  expected.hgRoot = "1e3";
+  expected.gitToken = "0012345678901234567890123";
+  expected.active = "True";
+  EXPECT_EQ(SettingsService::load(), expected);
+}
+
+TEST_F(SettingsServiceTest, AnAliasBombGivesAnEmptyRecordAndOneWarning) {
+  writeConfig(QByteArray::fromStdString(test_support::alias_bomb("dir: /p\n")));
+  test::CapturedWarnings warnings;
+  EXPECT_EQ(SettingsService::load(), Settings());
+  ASSERT_EQ(warnings.messages().size(), 1);
+  EXPECT_TRUE(warnings.messages().front().startsWith("Warning: ignoring " + configPath() + ": YAML aliases expand"))
+      << warnings.messages().front().toStdString();
 }
 
 TEST_F(SettingsServiceTest, NullValuesAreAbsentAndOtherKeysAreDroppedOnTheNextSave) {
@@ -184,6 +205,17 @@ TEST_F(SettingsServiceTest, NewFileIsPrivateAndAResaveKeepsItSo) {
   ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_TRUE(leftovers() == QStringList{"projects.yml"});
+}
+
+TEST_F(SettingsServiceTest, ASaveOverAFileOthersCanReadMakesItPrivate) {
+  writeConfig("dir: /p\n");
+  ::chmod(QFile::encodeName(configPath()).constData(), 0644);
+  Settings settings;
+  settings.gitToken = "secret";
+  SettingsService::save(settings);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(SettingsServiceNoHomeTest, WithoutHomeTheFolderIsRelativeToTheWorkingFolder) {

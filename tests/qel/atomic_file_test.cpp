@@ -15,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using qel::utilities::AtomicFile;
+using qel::utilities::ExistingPerms;
+using qel::utilities::kPrivateFilePerms;
 using qel::utilities::write_file_atomically;
 using qel_test::read_text;
 using qel_test::TempFolder;
@@ -75,6 +77,15 @@ TEST(WriteFileAtomically, ReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(read_text(folder / "settings.yml"), "new");
   EXPECT_EQ(mode_of(folder / "settings.yml"), 0644u);
   EXPECT_EQ(entries_in(folder.path()), 1u);
+}
+
+TEST(WriteFileAtomically, ReplacingThePermissionsMakesAnOpenFilePrivate) {
+  TempFolder folder;
+  write_text(folder / "settings.yml", "token: old");
+  fs::permissions(folder / "settings.yml", fs::perms(0644), fs::perm_options::replace);
+  write_file_atomically(folder / "settings.yml", "token: new", kPrivateFilePerms, ExistingPerms::replace);
+  EXPECT_EQ(read_text(folder / "settings.yml"), "token: new");
+  EXPECT_EQ(mode_of(folder / "settings.yml"), 0600u);
 }
 
 TEST(WriteFileAtomically, ASymbolicLinkStaysAndItsTargetIsReplaced) {

@@ -1,5 +1,7 @@
 #include "qel/settings/yaml_scalar.h"
 
+#include "tests/support/alias_bomb.h"
+
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
@@ -31,7 +33,10 @@ TEST(PlainScalarKind, FollowsTheCoreSchema) {
     for (const auto& text : c.texts) EXPECT_EQ(qel::plain_scalar_kind(text), c.kind) << "'" << text << "'";
 }
 
-json read(const std::string& yaml) { return qel::yaml_to_json(YAML::Load(yaml)); }
+json read(const std::string& yaml, qel::YamlScalars scalars = qel::YamlScalars::resolved) {
+  qel::YamlBudget budget(yaml.size());
+  return qel::yaml_to_json(YAML::Load(yaml), budget, scalars);
+}
 
 struct ReadCase {
   std::string yaml;
@@ -73,6 +78,37 @@ TEST(YamlToJson, RefusesForeignTagsMismatchedCoreTagsCollectionKeysAndCycles) {
                                  "a: !!bool 1", "a: !!null x", "a: !foo [1]", "? [1]\n: z", "? {a: 1}\n: z",
                                  "a: &loop [1, *loop]"})
     EXPECT_THROW(read(yaml), std::invalid_argument) << yaml;
+}
+
+TEST(YamlToJson, AsWrittenKeepsEveryPlainScalarsTextButNull) {
+  const std::vector<ReadCase> cases{
+      {"a: 007", {{"a", "007"}}},
+      {"a: 0x1F", {{"a", "0x1F"}}},
+      {"a: 1e3", {{"a", "1e3"}}},
+      {"a: 0012345678901234567890123", {{"a", "0012345678901234567890123"}}},
+      {"a: True", {{"a", "True"}}},
+      {"a: .inf", {{"a", ".inf"}}},
+      {"a: ~", {{"a", nullptr}}},
+      {"a:", {{"a", nullptr}}},
+      {"a: !!int 7", {{"a", 7}}},
+      {"a: [1, '2']", {{"a", json::array({"1", "2"})}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.yaml, qel::YamlScalars::as_written), c.value) << c.yaml;
+}
+
+TEST(YamlToJson, AliasesHaveABudgetThatPlainDocumentsNeverReach) {
+  EXPECT_THROW(read(test_support::alias_bomb()), qel::YamlBudgetExceeded);
+  // Two levels expand to 81 values from about 60 bytes: within ten per byte.
+  EXPECT_EQ(read("a: &a [x,x,x,x,x,x,x,x,x]\nb: [*a,*a,*a,*a,*a,*a,*a,*a,*a]\n")["b"].size(), 9u);
+  // The densest plain documents: empty values, one-character items, deep nesting.
+  std::string dense = "[";
+  for (int i = 0; i < 5000; ++i) dense += i ? ",x" : "x";
+  EXPECT_EQ(read(dense + "]").size(), 5000u);
+  std::string empty_values;
+  for (int i = 0; i < 2000; ++i) empty_values += "k" + std::to_string(i) + ":\n";
+  EXPECT_EQ(read(empty_values).size(), 2000u);
+  EXPECT_NO_THROW(read(std::string(200, '[') + std::string(200, ']')));
+  EXPECT_NO_THROW(read(""));
 }
 
 }  // namespace

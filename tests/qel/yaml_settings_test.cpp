@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,6 +82,9 @@ TEST_F(YamlSettingsFile, LoadGivesTheMappingOrElseTheEmptyMapping) {
       {"dir: a\n---\ndir: b\n", json::object()},
       {"dir: !!python/object/apply:os.system [ls]\n", json::object()},
       {"dir: &loop [1, *loop]\n", json::object()},
+      {"a: &a [x,x,x,x,x,x,x,x,x]\nb: &b [*a,*a,*a,*a,*a,*a,*a,*a,*a]\nc: &c [*b,*b,*b,*b,*b,*b,*b,*b,*b]\n"
+       "d: [*c,*c,*c,*c,*c,*c,*c,*c,*c]\n",
+       json::object()},
   };
   for (const auto& [text, expected] : cases) {
     write_text(file, text);
@@ -99,11 +104,16 @@ TEST_F(YamlSettingsFile, SaveCreatesTheFoldersAndLoadGivesBackAnEqualMapping) {
       {"punctuation", json::array({"a: b", "#c", "it's", "say \"hi\"", "C:\\Repos", " lead", "trail "})},
       {"breaks", json::array({"two\nlines", "tab\there", "Zürich"})},
       {"plain", json{{"int", -3}, {"big", 18446744073709551615ull}, {"float", 0.1}, {"yes", true}, {"none", nullptr}}},
+      {"floats", json::array({1.0, -2.0, 1e20, 123456.0, 1.5e-300, -0.0})},
       {"12", "numeric key"},
       {"empty", json::object()},
   };
   store.Save(settings);
-  EXPECT_EQ(store.Load(), settings) << read_text(file);
+  const json loaded = store.Load();
+  EXPECT_EQ(loaded, settings) << read_text(file);
+  // Whole-number floats come back as floats, and -0.0 keeps its sign.
+  for (const auto& number : loaded["floats"]) EXPECT_TRUE(number.is_number_float()) << number;
+  EXPECT_TRUE(std::signbit(loaded["floats"].back().get<double>()));
 
   // A new file is for its owner only: settings can hold access tokens.
   struct stat info {};
