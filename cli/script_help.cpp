@@ -115,8 +115,11 @@ std::optional<std::string> _script_help_in(std::string_view text, bool whole_fil
     } else {
       return std::nullopt;
     }
-    // Scripts arrive with any cloned repository: their text never reaches a terminal raw.
-    return qel::utilities::printable(description);
+    // A tab inside the text is spacing as the author saw it. Anything else that a terminal
+    // acts on never reaches one raw: scripts arrive with any cloned repository.
+    std::string text(description);
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    return qel::utilities::printable(text);
   }
   return std::nullopt;
 }

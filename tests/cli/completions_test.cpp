@@ -79,7 +79,7 @@ TEST(CompletionListing, LeavesOutNamesThatHoldControlCharacters) {
   project.script("ok.sh", "", "Fine\x1b[31m red").script("bad\x1b.sh", "").script("run.a\rb.sh", "");
   auto r = project.args({"__commands"}).run();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("ok\t\tFine [31m red\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok\t\tFine?[31m red\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nrun\t\tRun\n"), std::string::npos) << r.out;
   for (char c : r.out) EXPECT_TRUE(c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
 }

@@ -198,7 +198,7 @@ TEST_F(HomeScreenTest, ANameThatIsNoPlainFolderNameKeepsTheDialogOpenWithTheReas
   ASSERT_TRUE(runUntil([&] { return !terminalStarts().isEmpty(); }));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   ASSERT_EQ(terminalStarts().size(), 1);
-  EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + cli_ + " create fine");
+  EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + heldOpen(cli_ + " create fine"));
 }
 
 TEST_F(HomeScreenTest, ARepositoryNamedLikeAPathIsNotCloned) {
