@@ -27,7 +27,9 @@ FileHandle open_file(const std::string& path, const char* mode) {
 
 void write_to(const std::string& path, std::string_view data, const char* mode) {
   auto f = open_file(path, mode);
-  if (std::fwrite(data.data(), 1, data.size(), f.get()) != data.size() || std::fclose(f.release()) != 0) {
+  // An empty view may hold no buffer at all, and fwrite's buffer must never be null.
+  const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
+  if (!written || std::fclose(f.release()) != 0) {
     throw std::system_error(errno, std::generic_category(), "Cannot write " + path);
   }
 }

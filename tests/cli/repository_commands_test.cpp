@@ -774,6 +774,9 @@ TEST_F(Repos, CreateGitStopsAtTheFirstStepThatFails) {
 // --- Hostile settings files ---
 
 TEST_F(Repos, AnAliasBombIsAFileThatCannotBeParsed) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address-space bound this test sets leaves no room for the sanitizer's shadow memory";
+#endif
   settings(test_support::alias_bomb("dir: {code}\ngit_host: git.example\n"));
   // A bound on the address space ends a run that would grow instead of refusing.
   auto limited = [](std::vector<std::string> argv) {

@@ -33,6 +33,9 @@ std::set<std::string> needed_libraries(const std::string& program) {
 // download or archive code into the tool shows up here first. On Linux the tool is fully
 // static; at most the C libraries may be named.
 TEST(StartUp, LoadsTheCLibrariesOnly) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "a sanitized tool loads the sanitizer runtimes as shared libraries";
+#endif
   if (!qel::find_program("readelf")) GTEST_SKIP() << "readelf is missing";
   auto needed = needed_libraries(cli_test::Fixture::built_tool().string());
   for (const auto& name : needed) EXPECT_TRUE(kCLibraries.count(name)) << name << " is loaded at every start";
@@ -41,6 +44,9 @@ TEST(StartUp, LoadsTheCLibrariesOnly) {
 // What the running tool has mapped while it waits for a script, whatever the program file
 // says: no shared library but the C libraries.
 TEST(StartUp, MapsNoOtherSharedLibraryWhileARunWaits) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "a sanitized tool loads the sanitizer runtimes as shared libraries";
+#endif
   auto r = cli_test::Fixture().script("maps.sh", "cat /proc/$PPID/maps\n").args({"maps"}).run();
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream lines(r.out);
