@@ -1,6 +1,10 @@
-// The help comment reader over any script: a description is one trimmed line of the file.
+// The help comment reader over any script: a description is one trimmed line of the file,
+// as it is shown: tabs as spaces, other control characters as '?'.
+
+#include <algorithm>
 
 #include "cli/script_help.h"
+#include "qel/utilities/printable.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -10,8 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto help = cli::_extract_script_help(file);
   if (!help) return 0;
-  fuzz::require(help->find_first_of("\r\n") == std::string::npos, "a description spans lines");
-  fuzz::require(script.find(*help) != std::string_view::npos, "a description is not text of the script");
+  fuzz::require(!qel::utilities::has_control_character(*help), "a description holds a control character");
+  std::string spaced(script);
+  std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+  fuzz::require(qel::utilities::printable(spaced).find(*help) != std::string::npos,
+                "a description is not text of the script");
   if (!help->empty()) {
     constexpr std::string_view kBlanks = " \t\n\r\v\f";
     fuzz::require(kBlanks.find(help->front()) == std::string_view::npos &&
