@@ -33,6 +33,11 @@ class SettingsServiceTest : public testing::Test {
     writeFile(configPath(), bytes);
   }
   QStringList leftovers() const { return QDir(configDir()).entryList(QDir::Files | QDir::Hidden); }
+  // The settings file's permission bits, or -1 where it cannot be read.
+  int configMode() const {
+    struct stat info {};
+    return ::stat(QFile::encodeName(configPath()).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+  }
 
   QTemporaryDir home_;
   ScopedEnv homeEnv_{"HOME", home_.path().toUtf8()};
@@ -196,14 +201,11 @@ TEST_F(SettingsServiceTest, NewFileIsPrivateAndAResaveKeepsItSo) {
   Settings settings;
   settings.gitToken = "secret";
   SettingsService::save(settings);
-  struct stat info {};
-  ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(configMode(), 0600);
 
   settings.dir = "/p";
   SettingsService::save(settings);
-  ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(configMode(), 0600);
   EXPECT_TRUE(leftovers() == QStringList{"projects.yml"});
 }
 
@@ -213,9 +215,7 @@ TEST_F(SettingsServiceTest, ASaveOverAFileOthersCanReadMakesItPrivate) {
   Settings settings;
   settings.gitToken = "secret";
   SettingsService::save(settings);
-  struct stat info {};
-  ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(configMode(), 0600);
 }
 
 TEST(SettingsServiceNoHomeTest, WithoutHomeTheFolderIsRelativeToTheWorkingFolder) {
