@@ -49,8 +49,7 @@ fs::path login_folder() { return current_user().pw_dir; }
 const char* const kPython = "/usr/bin/python3";
 
 LocalSshd::LocalSshd(const fs::path& folder, const fs::path& home, const std::string& path) : folder_(folder) {
-  fs::create_directories(control_dir());
-  fs::create_directories(folder_ / "remote-tmp");
+  fs::create_directories(folder_);
   for (const char* key : {"host_key", "user_key"})
     must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "convoy-test", "-f", (folder_ / key).string()});
   fs::copy_file(folder_ / "user_key.pub", folder_ / "authorized_keys");
@@ -92,24 +91,24 @@ LocalSshd::LocalSshd(const fs::path& folder, const fs::path& home, const std::st
 }
 
 LocalSshd::~LocalSshd() {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(control_dir(), ec))
-    qel::run_process({.argv = {"ssh", "-o", "ControlPath=" + entry.path().string(), "-O", "exit", "convoy-test"},
-                      .capture_stdout = true,
-                      .capture_stderr = true});
   ::kill(pid_, SIGTERM);
   ::waitpid(pid_, nullptr, 0);
 }
 
+std::vector<std::pair<std::string, std::string>> LocalSshd::settings() const {
+  // ansible_python_interpreter is one of the keys convoy has no use for and passes over.
+  return {{"ansible_host", "127.0.0.1"},
+          {"ansible_port", std::to_string(port_)},
+          {"ansible_user", current_user().pw_name},
+          {"ansible_ssh_private_key_file", (folder_ / "user_key").string()},
+          {"ansible_ssh_common_args", "-o UserKnownHostsFile=" + known_hosts().string()},
+          {"ansible_python_interpreter", kPython}};
+}
+
 std::string LocalSshd::inventory_vars(int indent) const {
-  std::string pad(static_cast<size_t>(indent), ' ');
-  return pad + "ansible_host: 127.0.0.1\n" +
-         pad + "ansible_port: " + std::to_string(port_) + "\n" +
-         pad + "ansible_user: " + current_user().pw_name + "\n" +
-         pad + "ansible_ssh_private_key_file: " + (folder_ / "user_key").string() + "\n" +
-         pad + "ansible_ssh_common_args: -o UserKnownHostsFile=" + (folder_ / "known_hosts").string() + "\n" +
-         pad + "ansible_remote_tmp: " + (folder_ / "remote-tmp").string() + "\n" +
-         pad + "ansible_python_interpreter: " + kPython + "\n";
+  std::string out;
+  for (const auto& [key, value] : settings()) out += std::string(static_cast<size_t>(indent), ' ') + key + ": " + value + "\n";
+  return out;
 }
 
 }  // namespace convoy_test

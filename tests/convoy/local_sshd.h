@@ -1,13 +1,15 @@
 #pragma once
 // A real sshd on 127.0.0.1, on a free port, with host and user keys made for it, that lets
-// the current user in with that key; and the inventory lines by which convoy's machines
-// reach it. Everything lives in one folder of the test's; sshd and every ssh connection
-// master that Ansible left in control_dir() are stopped by their own ids at the end.
+// the current user in with that key; and the inventory settings by which convoy's machines
+// reach it. Everything lives in one folder of the test's; sshd is stopped by its own id at
+// the end.
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace convoy_test {
 
@@ -20,10 +22,12 @@ class LocalSshd {
   LocalSshd& operator=(const LocalSshd&) = delete;
 
   int port() const { return port_; }
-  // Where Ansible keeps its connection masters (ANSIBLE_SSH_CONTROL_PATH_DIR).
-  std::filesystem::path control_dir() const { return folder_ / "cp"; }
-  // Inventory variables, as YAML lines indented by `indent` spaces, that reach this server
-  // as the current user, checking its host key.
+  // The file that holds this server's host key, as ssh's known_hosts.
+  std::filesystem::path known_hosts() const { return folder_ / "known_hosts"; }
+  // The inventory settings, key and value, that reach this server as the current user,
+  // checking its host key.
+  std::vector<std::pair<std::string, std::string>> settings() const;
+  // The same as YAML lines indented by `indent` spaces.
   std::string inventory_vars(int indent) const;
 
  private:
@@ -32,7 +36,7 @@ class LocalSshd {
   pid_t pid_ = 0;
 };
 
-// The system's Python, which Ansible runs on the machines and convoy runs here.
+// The system's Python, which convoy runs under.
 extern const char* const kPython;
 
 // The current user's login folder: where a machine without project_dir runs.

@@ -1,5 +1,5 @@
 // `projects push` end to end: the built tool hands "git pull && projects reinstall" to the
-// built convoy, which reaches three machines through Ansible and a real sshd on 127.0.0.1.
+// built convoy, which reaches three machines over ssh and a real sshd on 127.0.0.1.
 // Each machine is a checkout of one bare repository whose .project scripts record the
 // commit they installed; on the machines the built tool is first on PATH.
 
@@ -45,8 +45,7 @@ class PushOverSsh : public testing::Test {
                                                      "  children:\n    fleet:\n      hosts:\n" + machines);
     f.env("CONVOY_BIN", CONVOY_PROGRAM)
         .unset_env("CONVOY_CLI")
-        .env("CONVOY_INVENTORY", (f.root() / "hosts.yml").string())
-        .env("ANSIBLE_SSH_CONTROL_PATH_DIR", sshd.control_dir().string());
+        .env("CONVOY_INVENTORY", (f.root() / "hosts.yml").string());
   }
 
   std::string sh(const std::string& script) {
