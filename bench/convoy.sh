@@ -9,13 +9,15 @@
 #   each tool's output (goal for convoy: <= 100 ms);
 #   `convoy hosts` on an inventory of 100 machines (goal <= 150 ms).
 # Usage: bench/convoy.sh [path/to/convoy]   (default: convoy/convoy)
-# Environment: RUNS (default 5). Needs pdsh and clustershell (apt-get install pdsh clustershell).
+# Environment: RUNS (default 5). Installs pdsh and clustershell (clush) where they are
+# missing; the project itself needs neither.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 convoy="$(realpath "${1:-$root/convoy/convoy}")"
-for program in pdsh clush /usr/sbin/sshd; do
-  command -v "$program" >/dev/null || { echo "$program is missing: apt-get install pdsh clustershell openssh-server" >&2; exit 1; }
-done
+if ! command -v pdsh >/dev/null || ! command -v clush >/dev/null; then
+  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+  as_root apt-get -o DPkg::Lock::Timeout=600 install -y pdsh clustershell
+fi
 
 work="$(mktemp -d)"
 sshd_pid=""
