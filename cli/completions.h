@@ -21,7 +21,7 @@ namespace cli {
 // file name holds) and description, separated by tabs. Names and variants holding a control
 // character are left out; in descriptions every control character becomes a space.
 inline constexpr std::string_view COMMAND_LISTING = "__commands";
-// Prints the machine names `convoy hosts` lists, one per line; nothing where convoy is
+// Prints the machine and group names `convoy hosts` lists, one per line; nothing where convoy is
 // missing or fails, or where a project script stands in for `push`.
 inline constexpr std::string_view HOST_LISTING = "__hosts";
 
@@ -41,8 +41,9 @@ std::vector<CompletionEntry> _completion_entries(const CLI::App& builtins, const
 // The listing text of those entries.
 std::string _command_listing(const std::vector<CompletionEntry>& entries);
 
-// The machine names in the output of `convoy hosts`: the first word of each line, without
-// blank lines, comment lines and names that hold control characters; at most 10000 names.
+// The machine and group names in the output of `convoy hosts` (machines, then groups): the
+// first word of each line, without blank lines, comment lines and names that hold control
+// characters; at most 10000 names.
 std::vector<std::string> _parse_convoy_hosts(std::string_view output);
 
 // Answers the hidden commands; nothing where `args` asks for something else.

@@ -113,15 +113,16 @@ TEST(CompletionListing, HostsComeFromConvoyWhereItAnswers) {
   EXPECT_EQ(shadowed.args({"__hosts"}).run().out, "") << "a project's own push takes no machine names";
 }
 
+// Machines, then groups: `projects push web` is as good as naming its machines.
 TEST(CompletionListing, HostsOfTheRealConvoy) {
-  if (!qel::find_program("ansible-inventory")) GTEST_SKIP() << "Ansible is missing";
   Fixture project;
-  project.file(project.root() / "hosts.yml", "all:\n  hosts:\n    web1: {project_dir: /srv/app}\n    db-2: {}\n")
+  project.file(project.root() / "hosts.yml", "all:\n  hosts:\n    web1: {project_dir: /srv/app}\n    db-2: {}\n"
+                                             "  children:\n    web:\n      hosts: {web1: {}}\n")
       .env("CONVOY_INVENTORY", (project.root() / "hosts.yml").string())
       .env("CONVOY_BIN", VELMORA_DIST_DIR "/convoy");
   auto r = project.args({"__hosts"}).run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "db-2\nweb1\n");
+  EXPECT_EQ(r.out, "db-2\nweb1\nweb\n");
 }
 
 TEST(CompletionScript, EveryShellReadsItsOwnScript) {
