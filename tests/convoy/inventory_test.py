@@ -7,6 +7,7 @@ and the text it shows on a terminal. Run by CTest with the system's Python:
 import importlib.machinery
 import importlib.util
 import os
+import random
 import resource
 import subprocess
 import sys
@@ -130,6 +131,52 @@ class ShownText(unittest.TestCase):
         ]:
             with self.subTest(raw=raw, sgr=sgr):
                 self.assertEqual(shown(raw, sgr), expected)
+
+
+SEEDS = [
+    b"all:\n  vars:\n    ansible_user: deploy\n  children:\n    web:\n      hosts:\n"
+    b"        web1: {ansible_host: 10.0.0.11, project_dir: /srv/app}\n"
+    b"        web2: {ansible_host: 10.0.0.12, ansible_port: 2222}\n  hosts:\n    build: {project_dir: ~/src}\n",
+    b"build:2222 ansible_host=b.example project_dir=~/src\n[web]\nweb1 ansible_host=10.0.0.11\n"
+    b"[web:vars]\nansible_user='deploy'\n[site:children]\nweb\n",
+]
+PIECES = [b"[", b"]", b"{", b"}", b":", b": ", b"&a ", b"*a", b"<<: ", b"!!python/object ", b"\"", b"'", b"\\",
+          b"\n", b"\t", b"\x00", b"\x1b", b"\xff", b"=", b"#", b";", b"-", b"children", b"hosts", b"vars",
+          b"ansible_port: x", b"[a:children]\na\n"]
+
+
+class Mutations(unittest.TestCase):
+    """Mangled inventories: the reader answers with an inventory or one clear failure,
+    never another exception, and its warnings are single clean lines."""
+
+    def test_mangled_inventories(self):
+        convoy = load_convoy()
+        rng = random.Random(20261216)
+        for round in range(1500):
+            data = bytearray(rng.choice(SEEDS))
+            for _ in range(rng.randint(1, 4)):
+                at = rng.randrange(len(data) + 1)
+                choice = rng.random()
+                if choice < 0.5:
+                    data[at:at] = rng.choice(PIECES)
+                elif choice < 0.8:
+                    del data[at:at + rng.randint(1, 8)]
+                else:
+                    data[at:at] = data[at:at + rng.randint(1, 40)]
+            warnings = []
+            try:
+                inventory = convoy.Inventory("hosts.yml", bytes(data), warnings.append)
+            except convoy.Failure as failure:
+                self.assertNotIn("\n", str(failure), bytes(data))
+                continue
+            except Exception as error:  # noqa: BLE001 - any other kind is the fault sought
+                self.fail(f"{type(error).__name__}: {error} on {bytes(data)!r}")
+            for host in inventory.hosts:
+                self.assertRegex(host, convoy.NAME.pattern, bytes(data))
+                for value in inventory.vars[host].values():
+                    self.assertIsNone(convoy.CONTROL.search(value.replace("\t", " ")), bytes(data))
+            for warning in warnings:
+                self.assertIsNone(convoy.CONTROL.search(warning), bytes(data))
 
 
 if __name__ == "__main__":
