@@ -276,10 +276,10 @@ TEST_F(ConvoyOverSsh, AMachineThatRunsTooLongIsStoppedAndNamed) {
   cli_test::write_file(folder("slow") + "/hang", "");
   machines("    m1: {project_dir: " + folder("slow") + "}\n    m2: {project_dir: " + folder("quick") + "}\n");
 
-  auto r = f.args({"exec", "--timeout=8", "echo start; if [ -e hang ]; then " + wait_for_release() + "; fi"}).run();
+  auto r = f.args({"exec", "--timeout=15", "echo start; if [ -e hang ]; then " + wait_for_release() + "; fi"}).run();
 
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(lines_of("m1", r.out), "m1: start\nm1: timed out after 8 s\n");
+  EXPECT_EQ(lines_of("m1", r.out), "m1: start\nm1: timed out after 15 s\n");
   EXPECT_EQ(lines_of("m2", r.out), "m2: start\n");
   EXPECT_EQ(last_line(r.out), "2 machines: 1 ok, 1 failed (m1 timed out)\n");
 }
