@@ -115,6 +115,8 @@ def load_convoy():
 
 
 class ShownText(unittest.TestCase):
+    """What reaches a terminal."""
+
     def test_terminal_text(self):
         shown = load_convoy().shown
         for raw, sgr, expected in [
@@ -129,6 +131,23 @@ class ShownText(unittest.TestCase):
         ]:
             with self.subTest(raw=raw, sgr=sgr):
                 self.assertEqual(shown(raw, sgr), expected)
+
+
+class RemoteFolder(unittest.TestCase):
+    """project_dir reaches the machine's shell as one word: ~ still means the login
+    folder, and nothing else in it is expanded."""
+
+    def test_the_shell_reads_back_the_folder(self):
+        remote_path = load_convoy().remote_path
+        for folder, expected in [
+            ("~", "/h"), ("~/", "/h/"), ("~/src/app", "/h/src/app"), ("~/my dir", "/h/my dir"),
+            ("/srv/it's $(x) `y` {{ z }}", "/srv/it's $(x) `y` {{ z }}"), ("~not a user", "~not a user"),
+            ("-n", "-n"),
+        ]:
+            with self.subTest(folder):
+                result = subprocess.run(["sh", "-c", "printf '%s' " + remote_path(folder)],
+                                        env={"HOME": "/h", "PATH": "/usr/bin:/bin"}, capture_output=True, text=True)
+                self.assertEqual(result.stdout, expected)
 
 
 SEEDS = [
