@@ -62,16 +62,29 @@ TEST(CompletionListing, OneLinePerCommandWithVariantsAndDescription) {
     names.push_back(line.substr(0, line.find('\t')));
     rest[names.back()] = line.substr(line.find('\t') + 1);
   }
-  EXPECT_EQ(names, (Lines{"build", "clone", "completions", "create", "deploy", "deploy staging", "gui", "init", "install",
-                          "list", "new", "package", "push", "reinstall", "repos", "say$hi;(ok)", "update"}));
+  // The tool's own init, install, package and update refuse in a project without such scripts
+  // and are not offered; reinstall runs the project's scripts and is.
+  EXPECT_EQ(names, (Lines{"build", "clone", "completions", "create", "deploy", "deploy staging", "gui", "list", "new",
+                          "push", "reinstall", "repos", "say$hi;(ok)"}));
   EXPECT_EQ(rest["build"], "mobile/web\tBuilds the app");
   EXPECT_EQ(rest["create"], "\tMakes a project here") << "the project's script stands in for the tool's command";
   EXPECT_EQ(rest["deploy staging"], "\tShips to staging");
   EXPECT_EQ(rest["say$hi;(ok)"], "\tSay$hi;(ok)");
   EXPECT_EQ(rest["repos"].substr(0, 6), "clone\t");
   EXPECT_EQ(rest["completions"].substr(0, 14), "bash/zsh/fish\t");
-  for (const char* name : {"clone", "gui", "list", "push", "update"}) EXPECT_GT(rest[name].size(), 10u) << name;
+  for (const char* name : {"clone", "gui", "list", "push"}) EXPECT_GT(rest[name].size(), 10u) << name;
   EXPECT_FALSE(r.file("home/.cache/projects/last")) << "a Tab press is not a run";
+}
+
+// Outside a project the tool's own lifecycle commands are offered, but not reinstall, which
+// needs a project's scripts.
+TEST(CompletionListing, OffersOnlyTheLifecycleCommandsThatCanRunHere) {
+  Fixture bare;
+  auto r = bare.args({"__commands"}).run();
+  Lines names;
+  for (const std::string& line : lines_of(r.out)) names.push_back(line.substr(0, line.find('\t')));
+  EXPECT_EQ(names, (Lines{"clone", "completions", "create", "deploy", "gui", "init", "install", "list", "new", "package",
+                          "push", "repos", "update"}));
 }
 
 TEST(CompletionListing, LeavesOutNamesThatHoldControlCharacters) {
@@ -152,7 +165,7 @@ TEST(BashCompletion, CompletesCommandsVariantsAndQuotedNames) {
   CompletionProject project;
   project.program("convoy", "printf 'web1 /srv\\nweb2 /srv\\n'\n").env("CONVOY_BIN", (project.bin() / "convoy").string());
   auto registered = project.run_program({"/bin/bash", "-c", "source <(projects completions bash) && complete -p projects"});
-  EXPECT_EQ(registered.out, "complete -F _projects projects\n") << registered.err;
+  EXPECT_EQ(registered.out, "complete -o default -F _projects projects\n") << registered.err;
 
   struct Case {
     Lines words;  // as typed; the last one is under the cursor
