@@ -173,9 +173,17 @@ function __projects_complete
     end
 end
 
-# The command itself is one of the listed words; the words after it may also be file names.
-complete -c projects -n 'test (count (commandline -opc)) -eq 1' -f -a '(__projects_complete)'
-complete -c projects -n 'test (count (commandline -opc)) -gt 1' -a '(__projects_complete)'
+# Where no word fits, the words after a command are file names, as for any program.
+function __projects_complete_or_files
+    set -l found (__projects_complete)
+    if set -q found[1]
+        printf '%s\n' $found
+    else
+        __fish_complete_path (commandline -ct)
+    end
+end
+
+complete -c projects -f -a '(__projects_complete_or_files)'
 )fish";
 
 // The tool's own commands that take one of a fixed set of words take it as their variant.

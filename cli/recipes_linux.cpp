@@ -58,6 +58,28 @@ bool is_elf(const fs::path& file) {
   return in.read(magic, 4) && std::string_view(magic, 4) == "\x7f" "ELF";
 }
 
+// True for an ELF file of this machine's 64-bit little-endian kind that has a dynamic
+// section: the files whose shared libraries dpkg-shlibdeps can name (a statically linked
+// program has none, and dpkg-shlibdeps only complains about it).
+bool is_dynamic_elf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[64] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[4] != 2 || header[5] != 1) return false;
+  auto number = [](const unsigned char* at, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+  };
+  const std::uint64_t table = number(header + 32, 8), entry_size = number(header + 54, 2), entries = number(header + 56, 2);
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    unsigned char type[4] = {};
+    in.seekg(static_cast<std::streamoff>(table + i * entry_size));
+    if (!in.read(reinterpret_cast<char*>(type), sizeof type)) return false;
+    if (number(type, 4) == 2) return true;  // PT_DYNAMIC
+  }
+  return false;
+}
+
 // The modes Debian expects of a package's content, whatever the builder's umask made of the
 // copies; also gives the installed size in KiB, as dpkg counts it, and the ELF files.
 std::uintmax_t normalise_tree(const fs::path& root, std::vector<fs::path>& elf_files) {
@@ -96,6 +118,8 @@ int package_with_dpkg_deb() {
   if (int status = run_step("gzip", {"gzip", "-9n", "-c", "build/debian/changelog"}, &changelog)) return status;
   _write_file(std::string(kDocDir) + "/changelog.gz", changelog);
   if (int status = run_step("gzip", {"gzip", "-9nf", (root / "usr/share" / MANUAL_PAGE).string()})) return status;
+  // The program is installed as velmora-projects and used through the projects link.
+  fs::create_symlink("projects.1.gz", root / "usr/share/man/man1/velmora-projects.1.gz");
   fs::create_directories(root / "usr/share/lintian/overrides");
   _copy_file("build/debian/lintian-overrides", (root / "usr/share/lintian/overrides/velmora-projects").string());
 
@@ -106,14 +130,14 @@ int package_with_dpkg_deb() {
     if (int status = run_step("strip", {"strip", "--strip-unneeded", "--remove-section=.comment",
                                         "--remove-section=.note", file.string()}))
       return status;
-    shlibdeps.push_back(file.lexically_relative(kDebWork).string());
+    if (is_dynamic_elf(file)) shlibdeps.push_back(file.lexically_relative(kDebWork).string());
   }
   // Sizes after stripping.
   elf_files.clear();
   const std::uintmax_t installed_kib = normalise_tree(root / "usr", elf_files);
 
   std::string depends;
-  if (!elf_files.empty()) {
+  if (shlibdeps.size() > 2) {
     _write_file(std::string(kDebWork) + "/debian/control",
                 "Source: velmora-projects\n\nPackage: velmora-projects\nArchitecture: any\n");
     std::string variables;

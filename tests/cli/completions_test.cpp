@@ -38,6 +38,8 @@ class CompletionProject : public Fixture {
     script("deploy staging.sh", "echo staging\n", "Ships\tto staging");
     script("say$hi;(ok).sh", "echo hi\n");
     script("create.sh", "echo create\n", "Makes a project here");
+    // After a command, file names complete too.
+    file("notes.txt", "a file to hand to a script\n");
     // `projects` on the search path is what the scripts call.
     fs::create_symlink(built_tool(), bin() / "projects");
   }
@@ -64,7 +66,7 @@ TEST(CompletionListing, OneLinePerCommandWithVariantsAndDescription) {
   }
   // The tool's own init, install, package and update refuse in a project without such scripts
   // and are not offered; reinstall runs the project's scripts and is.
-  EXPECT_EQ(names, (Lines{"build", "clone", "completions", "create", "deploy", "deploy staging", "gui", "list", "new",
+  EXPECT_EQ(names, (Lines{"build", "clone", "completions", "create", "deploy staging", "gui", "list", "new",
                           "push", "reinstall", "repos", "say$hi;(ok)"}));
   EXPECT_EQ(rest["build"], "mobile/web\tBuilds the app");
   EXPECT_EQ(rest["create"], "\tMakes a project here") << "the project's script stands in for the tool's command";
@@ -180,7 +182,7 @@ TEST(BashCompletion, CompletesCommandsVariantsAndQuotedNames) {
       {{"repos", ""}, {"clone"}},
       {{"repos", "clone", ""}, {}},
       {{"completions", "z"}, {"zsh"}},
-      {{"deploy"}, {"deploy", "deploy\\ staging"}},
+      {{"deploy"}, {"deploy\\ staging"}},
       {{"deploy\\ s"}, {"deploy\\ staging"}},
       {{"'deploy s"}, {"deploy staging"}},
       {{"\"deploy s"}, {"deploy staging"}},
@@ -214,7 +216,7 @@ TEST(FishCompletion, CompletesCommandsWithDescriptionsVariantsAndQuotedNames) {
   const std::vector<Case> cases = {
       {"projects bu", {"build\tBuilds the app"}},
       {"projects build ", {"mobile", "web"}},
-      {"projects build web ", {}},
+      {"projects build web ", {"notes.txt"}},
       {"projects repos ", {"clone"}},
       {"projects deploy\\ s", {"deploy staging\tShips to staging"}},
       {"projects 'deploy s", {"deploy staging\tShips to staging"}},
@@ -307,7 +309,7 @@ TEST_P(InteractiveCompletion, CompletesCommandsVariantsAndQuotedNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"projects bu", "projects build "},
       {"projects build w", "projects build web "},
-      {"projects build web ", "projects build web "},
+      {"projects build web no", "projects build web notes.txt "},
       {"projects deploy\\ s", "projects deploy\\ staging "},
       {"projects 'deploy s", "projects 'deploy staging' "},
       {"projects \"deploy s", "projects \"deploy staging\" "},

@@ -218,7 +218,7 @@ TEST(ExitStatus, WarnsOfAScriptFolderItCannotListAndKeepsItsOwnCommands) {
   EXPECT_NE(help.out.find("CLI commands:\n"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, warning);
   auto list = project.args({"list"}).run();
-  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.status, 1) << "no projects directory is set";
   EXPECT_TRUE(list.out.starts_with("Config:  ")) << list.out;
   EXPECT_TRUE(list.err.starts_with(warning)) << list.err;
   EXPECT_EQ(list.err.find(warning, 1), std::string::npos);

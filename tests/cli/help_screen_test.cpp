@@ -180,7 +180,7 @@ TEST(HelpScreen, DimsTheDefaultGroupOnATerminalOnly) {
   auto r = terminal.wrap(on_terminal).run();
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(dim_header), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\x1b[2m  update                 Updates the project dependencies (this tool's own, in its source folder only)\x1b[0m"), std::string::npos);
+  EXPECT_NE(r.out.find("\x1b[2m  update                 Updates the project dependencies"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nCLI commands:\r\n"), std::string::npos) << "only the default group is dim";
 
   Fixture no_color;

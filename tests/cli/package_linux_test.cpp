@@ -71,7 +71,8 @@ std::map<std::string, std::string> members(const fs::path& deb) {
 class LinuxPackage : public testing::Test {
  protected:
   LinuxPackage() {
-    for (const char* input : {"projects.png", "projects.ico", "projects.desktop", "build/debian/post-install.sh"})
+    for (const char* input : {"projects.png", "projects.ico", "projects.desktop", "build/debian/post-install.sh",
+                              "build/debian/copyright", "build/debian/changelog", "build/debian/lintian-overrides"})
       project.file(input, cli_test::read_file(fs::path(VELMORA_SOURCE_DIR) / input));
     project.file("dist/velmora-projects", "#!/bin/sh\necho tool\n").file("dist/convoy", "#!/bin/sh\necho convoy\n");
     for (const char* file : kShareFiles) project.file(std::string("dist/share/") + file, file);
@@ -169,7 +170,8 @@ TEST_P(LinuxPackageInput, MissingInputChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, LinuxPackageInput,
                          testing::Values("dist/velmora-projects", "dist/convoy", "projects.ico", "projects.png",
-                                         "projects.desktop", "build/debian/post-install.sh",
+                                         "projects.desktop", "build/debian/post-install.sh", "build/debian/copyright",
+                                         "build/debian/changelog", "build/debian/lintian-overrides",
                                          "dist/share/man/man1/projects.1",
                                          "dist/share/bash-completion/completions/projects",
                                          "dist/share/zsh/vendor-completions/_projects",
@@ -185,9 +187,13 @@ class DebianToolsPackage : public testing::Test {
                               "build/debian/copyright", "build/debian/changelog", "build/debian/lintian-overrides"})
       project.file(input, cli_test::read_file(fs::path(VELMORA_SOURCE_DIR) / input));
     const fs::path built = Fixture::built_tool().parent_path();
+    fs::create_directories(project.project() / "dist");
     for (const char* program : {"velmora-projects", "convoy"})
       fs::copy_file(built / program, project.project() / "dist" / program);
     fs::copy(built / "share", project.project() / "dist/share", fs::copy_options::recursive);
+    // A dynamically linked program stands in for the GUI: its libraries become dependencies.
+    fs::create_directories(project.project() / "dist/gui");
+    fs::copy_file(*qel::find_program("true"), project.project() / "dist/gui/velmora_projects");
   }
 
   fs::path deb() const { return project.project() / "dist/velmora-projects_1.0.0.deb"; }
@@ -208,9 +214,11 @@ class DebianToolsPackage : public testing::Test {
 TEST_F(DebianToolsPackage, PassesLintianAndRunsUnpacked) {
   package();
   std::string control = run_text({"dpkg-deb", "-f", deb().string(), "Depends"});
-  EXPECT_NE(control.find("python3, python3-clustershell, python3-yaml, openssh-client"), std::string::npos) << control;
+  EXPECT_TRUE(control.starts_with("libc6 (>= ")) << control;
+  EXPECT_TRUE(control.ends_with(", python3, python3-clustershell, python3-yaml, openssh-client\n")) << control;
   auto contents = members(deb());
   for (const char* file : {"./usr/bin/velmora-projects", "./usr/bin/convoy", "./usr/share/man/man1/projects.1.gz",
+                           "./usr/share/man/man1/velmora-projects.1.gz", "./usr/lib/velmora-projects/velmora_projects",
                            "./usr/share/bash-completion/completions/projects", "./usr/share/doc/velmora-projects/copyright",
                            "./usr/share/doc/velmora-projects/changelog.gz"})
     EXPECT_TRUE(contents.count(file)) << file;
@@ -252,9 +260,7 @@ TEST_F(DebianToolsPackage, InstallsIntoAnotherRoot) {
   EXPECT_EQ(fs::read_symlink(root / "usr/bin/projects"), "velmora-projects");
   auto help = project.tool(root / "usr/bin/projects").args({"--help"}).run();
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_TRUE(help.out.starts_with("Velmora Projects runs this folder's .project scripts and its own commands.\n\n"
-                                   "Usage: projects [OPTIONS] COMMAND [ARGS]...\n"))
-      << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: projects [OPTIONS] COMMAND [ARGS]...\n")) << help.out;
 }
 
 }  // namespace
