@@ -93,7 +93,8 @@ _projects() {
   done
 }
 
-complete -F _projects projects
+# Where no command word fits, the words after a command are file names, as for any program.
+complete -o default -F _projects projects
 )bash";
 
 // Zsh: compadd quotes each answer for the line as typed; `_describe` shows the descriptions
@@ -135,7 +136,7 @@ _projects() {
     found+=("${(@f)$(command projects __hosts 2>/dev/null)}")
   fi
   found=("${(@)found:#}")
-  (( ${#found} )) || return 1
+  (( ${#found} )) || { _files; return }
   compadd -a found
 }
 
@@ -172,7 +173,17 @@ function __projects_complete
     end
 end
 
-complete -c projects -f -a '(__projects_complete)'
+# Where no word fits, the words after a command are file names, as for any program.
+function __projects_complete_or_files
+    set -l found (__projects_complete)
+    if set -q found[1]
+        printf '%s\n' $found
+    else
+        __fish_complete_path (commandline -ct)
+    end
+end
+
+complete -c projects -f -a '(__projects_complete_or_files)'
 )fish";
 
 // The tool's own commands that take one of a fixed set of words take it as their variant.
@@ -184,6 +195,15 @@ std::vector<std::string> builtin_variants(const CLI::App& command) {
   }
   for (const CLI::App* sub : command.get_subcommands({})) words.push_back(sub->get_name());
   return words;
+}
+
+// The tool's own lifecycle commands refuse in a project that has no script of their name,
+// and `reinstall` runs only a project's scripts: offered where they can run.
+bool can_run_here(std::string_view name, bool project_here) {
+  if (name == "reinstall") return project_here;
+  for (std::string_view refused : {"init", "install", "package", "update", "deploy"})
+    if (name == refused) return !project_here;
+  return true;
 }
 
 std::string printable(std::string text) {
@@ -228,6 +248,7 @@ std::vector<CompletionEntry> _completion_entries(const CLI::App& builtins, const
   for (const CLI::App* command : builtins.get_subcommands({})) {
     const std::string& name = command->get_name();
     if (table && table->find(name)) continue;
+    if (!can_run_here(name, table.has_value())) continue;
     entries.push_back({name, builtin_variants(*command), printable(command->get_description())});
   }
   std::erase_if(entries, [](const CompletionEntry& e) { return has_control(e.name); });

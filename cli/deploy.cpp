@@ -47,14 +47,14 @@ int _deploy(qel::Platform platform) {
   // Into the folder, under the installer's own name. Started directly, so that no value from
   // the settings passes through a shell.
   std::string destination = *host + ":" + *dir + (dir->ends_with('/') ? "" : "/");
+  int status;
   try {
-    qel::run_process({.argv = {"scp", "./" + std::string(installer), destination}});
+    status = qel::run_process({.argv = {"scp", "./" + std::string(installer), destination}}).status;
   } catch (const qel::SpawnError& e) {
     std::cerr << "Error: cannot start " << e.what() << '\n';
     return e.shell_status();
   }
-  // A failed upload speaks for itself in scp's own output.
-  return 0;
+  return _step_failure("scp", status);
 }
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 // `gui` and `push`: the two commands that hand over to another program and wait for it.
 
+#include <chrono>
 #include <iostream>
 
 #include "cli/builtin_commands.h"
@@ -17,6 +18,8 @@ int report_spawn_error(const qel::SpawnError& e) {
   return e.shell_status();
 }
 
+constexpr std::chrono::seconds kStartUpFailureWindow{2};
+
 }  // namespace
 
 int run_gui() {
@@ -27,12 +30,19 @@ int run_gui() {
     return 1;
   }
   qel::Environment environment = _gui_environment(qel::current_environment(), own_program_file(), _find_askpass());
+  const auto started = std::chrono::steady_clock::now();
+  int status;
   try {
-    qel::run_process({.argv = {program->string()}, .env = std::move(environment)});
+    status = qel::run_process({.argv = {program->string()}, .env = std::move(environment)}).status;
   } catch (const qel::SpawnError& e) {
     return report_spawn_error(e);
   }
-  // How the GUI ended is its own business; the launch itself succeeded.
+  // A GUI that fails within its first moments never came up (no display, a missing
+  // library): that is a failed launch. How a GUI that ran ends is its own business.
+  if (status != 0 && std::chrono::steady_clock::now() - started < kStartUpFailureWindow) {
+    std::cout << "Error: " << program->filename().string() << " failed (exit status " << status << ")\n";
+    return status;
+  }
   return 0;
 }
 

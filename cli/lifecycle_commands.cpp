@@ -3,6 +3,7 @@
 // chains the project's own scripts.
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "cli/deploy.h"
 #include "cli/lifecycle.h"
 #include "cli/project_scripts.h"
+#include "cli/recipe_files.h"
 #include "cli/recipes_linux.h"
 #include "cli/recipes_macos.h"
 #include "cli/recipes_windows.h"
@@ -70,15 +72,30 @@ int by_platform(Platform platform, const PlatformRecipe& recipe) {
   return 1;
 }
 
+// True where `folder` is a checkout of this tool: the folder it was built from, or one
+// whose top-level build file names this project and that has its dependency set-up. A
+// scripts/setup alone belongs to any project, and running another project's is never right.
+bool own_source_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(folder, VELMORA_SOURCE_DIR, ec)) return true;
+  if (!std::filesystem::is_regular_file(folder / "scripts/setup", ec)) return false;
+  std::ifstream build_file(folder / "CMakeLists.txt");
+  std::string line;
+  for (int n = 0; n < 5 && std::getline(build_file, line); ++n)
+    if (line.starts_with("project(VelmoraProjects ")) return true;
+  return false;
+}
+
 // The repository's own dependency set-up, in the form that upgrades every package it lists
 // to the newest version the package manager allows.
 int update() {
-  if (!std::filesystem::is_regular_file("scripts/setup")) {
-    std::cout << "Error: 'update' works only in the velmora-projects source folder (no scripts/setup here).\n";
+  if (!own_source_folder(std::filesystem::current_path())) {
+    std::cout << "Error: 'update' upgrades this tool's own dependencies and works only in its source folder ("
+              << VELMORA_SOURCE_DIR << ").\n";
     return 1;
   }
-  qel::shell("bash scripts/setup --upgrade");
-  return 0;
+  const char* line = "bash scripts/setup --upgrade";
+  return _step_failure(line, qel::shell(line));
 }
 
 }  // namespace

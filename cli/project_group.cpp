@@ -90,6 +90,18 @@ void append_section(std::string& out, const char* header, std::vector<Row> rows,
   out += '\n';
 }
 
+// The closest folder above `folder` whose .project scripts make it a project, where `folder`
+// itself has no .project folder.
+std::optional<fs::path> nearest_project_above(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::exists(folder / ".project", ec)) return std::nullopt;
+  for (fs::path at = folder.parent_path(); !at.empty(); at = at.parent_path()) {
+    if (_discover_project_scripts(at, _current_platform(), Descriptions::skip)) return at;
+    if (at == at.root_path()) break;
+  }
+  return std::nullopt;
+}
+
 bool is_default_command(std::string_view name) {
   const auto& defaults = ProjectGroup::DEFAULT_CLI_COMMANDS;
   return std::find(defaults.begin(), defaults.end(), name) != defaults.end();
@@ -103,11 +115,11 @@ ProjectGroup::ProjectGroup(std::string prog, fs::path cwd) : app_("", std::move(
   app_.set_help_flag();
   app_.require_subcommand(0, 1);
 
-  add_builtin(app_, "init", "Installs development dependencies for building and packaging", run_init);
-  add_builtin(app_, "install", "Installs the current platform's executable", run_install);
-  add_builtin(app_, "package", "Packages the project in a distributable installer", run_package);
-  add_builtin(app_, "update", "Updates the project dependencies", run_update);
-  add_builtin(app_, "deploy", "Transfers the installer to the website", run_deploy);
+  add_builtin(app_, "init", "Installs development dependencies for building and packaging (this tool's own, outside a .project folder; runs as root)", run_init);
+  add_builtin(app_, "install", "Installs the current platform's executable (this tool's own installer in dist/, outside a .project folder; runs as root)", run_install);
+  add_builtin(app_, "package", "Packages the project in a distributable installer (this tool's own, from its source folder, outside a .project folder)", run_package);
+  add_builtin(app_, "update", "Updates the project dependencies (this tool's own, in its source folder only)", run_update);
+  add_builtin(app_, "deploy", "Transfers the installer to the website (this tool's own installer in dist/, outside a .project folder)", run_deploy);
   add_builtin(app_, "list", "Lists projects in the configured directory (same view as the GUI)", run_list);
   add_builtin(app_, "gui", "Launches the GUI", run_gui);
 
@@ -118,7 +130,7 @@ ProjectGroup::ProjectGroup(std::string prog, fs::path cwd) : app_("", std::move(
   add_builtin(app_, "new", "Creates a new project — alias for 'create' (matches GUI 'New Repo')", [name] {
     return run_new(*name);
   })->add_option("name", *name)->required();
-  add_builtin(app_, "reinstall", "Builds, packages, and installs the project (alias for build + package + install)",
+  add_builtin(app_, "reinstall", "Builds, packages, and installs the project (alias for build + package + install; only through the .project scripts)",
               run_reinstall);
   add_builtin(app_, "clone", "Clones an existing remote repo into the configured projects dir", [name] {
     return run_clone(*name);
@@ -158,9 +170,9 @@ CLI::App* ProjectGroup::add_script_command(const std::string& name, ScriptEntry 
     app_.remove_subcommand(builtin);
   }
   // The parser refuses some characters in command names that file names may hold; given
-  // afterwards, the name is only checked against the other commands.
-  entry.desc = _describe_entry(name, entry);
-  CLI::App* cmd = app_.add_subcommand("script", entry.desc)->name(name);
+  // afterwards, the name is only checked against the other commands. The description is
+  // read from the script only where the command's help shows it (see parse_args).
+  CLI::App* cmd = app_.add_subcommand("script", "")->name(name);
   cmd->set_help_flag(kHelpFlag, kHelpText);
   // Shown by --help only: the values are taken from the raw arguments, see parse_args.
   std::string variants;
@@ -172,14 +184,15 @@ CLI::App* ProjectGroup::add_script_command(const std::string& name, ScriptEntry 
   cmd->add_option("extra_args")
       ->description("Passed on to the script as they are")
       ->expected(0, CLI::detail::expected_max_vector_size);
-  actions_[cmd] = [this, name, entry = std::move(entry)] { return run_script_command(name, entry, script_args_); };
+  script_entry_ = std::move(entry);
+  actions_[cmd] = [this, name] { return run_script_command(name, script_entry_, script_args_); };
   script_command_ = cmd;
   return cmd;
 }
 
 CLI::App* ProjectGroup::get_command(const std::string& cmd_name) {
-  // Only this command's description is needed, not those of every script.
-  auto table = _discover_project_scripts(cwd_, _current_platform(), Descriptions::skip);
+  // Only this command's scripts are needed, and none of their descriptions.
+  auto table = _discover_project_scripts(cwd_, _current_platform(), Descriptions::skip, cmd_name);
   if (table)
     if (const ScriptEntry* entry = table->find(cmd_name)) return add_script_command(cmd_name, *entry);
   return find_subcommand(app_, cmd_name);
@@ -201,7 +214,13 @@ std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& give
   if (auto status = _answer_completion_request(given, app_, cwd_)) return *status;
   // The command is the first word that is not an option; a "--" before it ends the options,
   // and the word after that is the command, whatever it looks like.
+  // -h is --help, and --version (or -V) answers alone, each only as the first word.
   std::vector<std::string> args = given;
+  if (!args.empty() && (args.front() == "--version" || args.front() == "-V")) {
+    std::cout << "velmora-projects " VELMORA_VERSION "\n";
+    return 0;
+  }
+  if (!args.empty() && args.front() == "-h") args.front() = kHelpFlag;
   auto command_at = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.starts_with('-'); });
   if (auto end_of_options = std::find(args.begin(), command_at, "--"); end_of_options != command_at)
     command_at = args.erase(end_of_options);
@@ -214,7 +233,14 @@ std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& give
   const CLI::App* command = nullptr;
   if (command_at != args.end()) {
     command = get_command(*command_at);
-    if (!command) return _refuse_unknown_command(*command_at, list_commands());
+    if (!command) {
+      int status = _refuse_unknown_command(*command_at, list_commands());
+      // Commands come from the current folder only; from inside a project, say where its are.
+      if (auto nearest = nearest_project_above(cwd_))
+        std::cerr << "This folder has no .project; the nearest is " << qel::utilities::printable(nearest->string())
+                  << ": cd there to run its commands.\n";
+      return status;
+    }
   }
   if (command && command == script_command_) {
     // A script gets the arguments after its name exactly as they were given, options it
@@ -226,7 +252,10 @@ std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& give
     if (end_of_options != rest.end()) rest.erase(end_of_options);
     script_args_ = std::move(rest);
     parser_args.assign(args.begin(), command_at + 1);
-    if (wants_help) parser_args.push_back(kHelpFlag);
+    if (wants_help) {
+      parser_args.push_back(kHelpFlag);
+      script_command_->description(_describe_entry(*command_at, script_entry_));
+    }
   }
 
   std::reverse(parser_args.begin(), parser_args.end());

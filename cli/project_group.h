@@ -67,7 +67,8 @@ class ProjectGroup {
   CLI::App app_;
   std::filesystem::path cwd_;
   std::map<const CLI::App*, std::function<int()>> actions_;
-  const CLI::App* script_command_ = nullptr;  // the project script resolved in this run, if any
+  CLI::App* script_command_ = nullptr;        // the project script resolved in this run, if any
+  ScriptEntry script_entry_;                  // its entry
   std::vector<std::string> script_args_;      // the raw arguments after its name
   std::function<int()> chosen_;
 };

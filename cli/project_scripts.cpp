@@ -107,7 +107,7 @@ std::string_view stem_of(std::string_view name) { return name.substr(0, name.rfi
 }
 
 // The names of the script files in the folder, sorted in character-code order.
-std::vector<std::string> list_scripts(const fs::path& dir) {
+std::vector<std::string> list_scripts(const fs::path& dir, std::optional<std::string_view> only) {
   std::vector<std::string> names;
 #ifndef _WIN32
   // Plain readdir: the help screen and every dispatch list the folder, and the entry type
@@ -117,7 +117,7 @@ std::vector<std::string> list_scripts(const fs::path& dir) {
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
     std::string_view name = entry->d_name;
-    if (!is_script_name(name)) continue;
+    if (!is_script_name(name) || (only && classify(stem_of(name)).command != *only)) continue;
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat info {};
@@ -137,6 +137,7 @@ std::vector<std::string> list_scripts(const fs::path& dir) {
     if (ec) cannot_list(dir, ec);
     std::string name = it->path().filename().string();
     std::error_code type_ec;
+    if (only && classify(stem_of(name)).command != *only) continue;
     if (is_script_name(name) && it->is_regular_file(type_ec)) names.push_back(std::move(name));
   }
   if (ec) cannot_list(dir, ec);
@@ -178,14 +179,14 @@ const ScriptEntry* ScriptTable::find(std::string_view name) const {
 }
 
 std::optional<ScriptTable> _discover_project_scripts(const fs::path& base_dir, const std::string& platform,
-                                                     Descriptions descriptions) {
+                                                     Descriptions descriptions, std::optional<std::string_view> only) {
   const fs::path dir = base_dir / ".project";
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return std::nullopt;
 
   std::vector<std::string> files;
   try {
-    files = list_scripts(dir);
+    files = list_scripts(dir, only);
   } catch (const std::runtime_error& e) {
     // The tool's own commands and its help screen still work without the project's; the
     // help screen, the name lookup and the fallbacks each list the folder, so say it once.

@@ -42,10 +42,13 @@ enum class Descriptions { read, skip };
 
 // The table for the folder `.project` inside `base_dir`, for the given platform tag; nothing
 // where the folder is missing or no command survives. A folder that exists but cannot be
-// listed also gives nothing, with one warning line on standard error per run.
+// listed also gives nothing, with one warning line on standard error per run. With `only`,
+// the table holds that one command at most: a dispatch looks up one name, and the scripts
+// of every other command cost it time for nothing.
 std::optional<ScriptTable> _discover_project_scripts(const std::filesystem::path& base_dir,
                                                      const std::string& platform = _current_platform(),
-                                                     Descriptions descriptions = Descriptions::read);
+                                                     Descriptions descriptions = Descriptions::read,
+                                                     std::optional<std::string_view> only = std::nullopt);
 
 // The description of an entry: its script's help comment, else one made from the name; in
 // either, control characters come back as '?'.

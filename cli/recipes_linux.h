@@ -1,6 +1,7 @@
 #pragma once
 // The tool's own lifecycle on Linux: packaging tools from apt and gem, a Debian package
-// built with fpm from a tree under dist/usr, installed with dpkg. Each returns the exit status.
+// built from a tree under dist/usr with fpm, or with dpkg-deb where fpm is not there,
+// installed with dpkg. Each returns the exit status.
 
 namespace cli {
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/dist_layout.h"
 #include "cli/recipe_files.h"
@@ -87,8 +88,8 @@ int _init_macos() {
 }
 
 int _install_macos() {
-  qel::sudoshell(std::string("installer -pkg ") + PKG_INSTALLER + " -target /");
-  return 0;
+  const std::string line = std::string("installer -pkg ") + PKG_INSTALLER + " -target /";
+  return _step_failure(line, qel::sudoshell(line));
 }
 
 int _package_macos() {
@@ -98,17 +99,19 @@ int _package_macos() {
   Directory::Create(in_bundle("Contents/MacOS/"));
   Directory::Create(in_bundle("Contents/Resources/"));
 
-  qel::shell("mkdir -p build/icon.iconset");
+  // Each step needs the ones before it: the first that fails ends the recipe.
+  std::vector<std::string> lines = {"mkdir -p build/icon.iconset"};
   for (const auto& [image, size] : kIconImages) {
     std::string edge = std::to_string(size);
-    qel::shell("sips -z " + edge + " " + edge + " projects.png --out build/icon.iconset/" + image);
+    lines.push_back("sips -z " + edge + " " + edge + " projects.png --out build/icon.iconset/" + image);
   }
-  qel::shell("cp projects.png build/icon.iconset/icon_512x512@2x.png");
-  qel::shell("iconutil -c icns build/icon.iconset -o build/velmora-projects.icns");
-
-  qel::shell("cp build/velmora-projects.icns " + in_bundle_word("Contents/Resources/velmora-projects.icns"));
-  qel::shell("cp dist/velmora-projects " + in_bundle_word("Contents/MacOS/velmora-projects"));
-  qel::shell("chmod +x " + in_bundle_word("Contents/MacOS/velmora-projects"));
+  lines.push_back("cp projects.png build/icon.iconset/icon_512x512@2x.png");
+  lines.push_back("iconutil -c icns build/icon.iconset -o build/velmora-projects.icns");
+  lines.push_back("cp build/velmora-projects.icns " + in_bundle_word("Contents/Resources/velmora-projects.icns"));
+  lines.push_back("cp dist/velmora-projects " + in_bundle_word("Contents/MacOS/velmora-projects"));
+  lines.push_back("chmod +x " + in_bundle_word("Contents/MacOS/velmora-projects"));
+  for (const std::string& line : lines)
+    if (int status = _step_failure(line, qel::shell(line))) return status;
 
   _write_file(in_bundle("Contents/Info.plist"), kInfoPlist);
   _write_file(in_bundle("Contents/MacOS/VelmoraProjects"), kLauncher, true);
@@ -126,13 +129,19 @@ int _package_macos() {
   Directory::Create("build/pkgbuild/scripts/");
   _write_file("build/pkgbuild/scripts/postinstall", kPostinstall, true);
 
-  qel::shell(R"(pkgbuild --root dist/Velmora\ Projects.app
+  const std::string pkgbuild = R"(pkgbuild --root dist/Velmora\ Projects.app
                 --identifier com.velmoraprojects --version 1.0.0
                 --install-location /Applications/Velmora\ Projects.app
                 --scripts build/pkgbuild/scripts
-                velmora-projects.pkg)");
-  qel::shell("productbuild --distribution build/pkgbuild/distribution.plist --package-path . " +
-             std::string(PKG_INSTALLER));
+                velmora-projects.pkg)";
+  if (int status = _step_failure("pkgbuild", qel::shell(pkgbuild))) return status;
+  const std::string productbuild =
+      "productbuild --distribution build/pkgbuild/distribution.plist --package-path . " + std::string(PKG_INSTALLER);
+  if (int status = _step_failure("productbuild", qel::shell(productbuild))) return status;
+  if (!std::filesystem::is_regular_file(PKG_INSTALLER)) {
+    std::cout << "Error: productbuild failed (exit status 0): it made no " << PKG_INSTALLER << '\n';
+    return 1;
+  }
   return 0;
 }
 

@@ -100,14 +100,45 @@ void require_no_existing_work(const fs::path& project_dir) {
   throw CommandError("Error: " + project_dir.string() + " already exists", 1);
 }
 
+// The project folder a create works in, put back as it was unless the create succeeds, so
+// that a retry finds nothing in its way: a folder the create made goes whole, an empty folder
+// that was there before is emptied again.
+class ProjectFolderUndo {
+ public:
+  explicit ProjectFolderUndo(fs::path folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    existed_ = fs::is_directory(folder_, ec);
+  }
+  ProjectFolderUndo(const ProjectFolderUndo&) = delete;
+  ProjectFolderUndo& operator=(const ProjectFolderUndo&) = delete;
+  ~ProjectFolderUndo() {
+    if (kept_) return;
+    std::error_code ec;
+    if (!existed_) {
+      fs::remove_all(folder_, ec);
+      return;
+    }
+    std::vector<fs::path> made;
+    for (auto it = fs::directory_iterator(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+      made.push_back(it->path());
+    for (const fs::path& path : made) fs::remove_all(path, ec);
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  fs::path folder_;
+  bool existed_ = false;
+  bool kept_ = false;
+};
+
 // A projects directory that resolves to nothing runs in the current directory.
 std::string folder_or_current(const std::optional<std::string>& resolved) {
   return resolved && !resolved->empty() ? *resolved : fs::current_path().string();
 }
 
-// The value in the single-quote style of `list`, "None" where absent.
+// The value in the single-quote style of `list`; an absent value says so in words.
 std::string quoted(const std::optional<std::string>& value) {
-  if (!value) return "None";
+  if (!value) return "(not set)";
   std::string out = "'";
   for (unsigned char c : *value) {
     if (c == '\'' || c == '\\') out += {'\\', static_cast<char>(c)};
@@ -147,8 +178,8 @@ int list() {
     return 0;
   }
   if (!resolved || resolved->empty()) {
-    say("ERROR: 'dir' not set in config. Run 'project gui' and complete setup.");
-    return 0;
+    say("Error: 'dir' is not set in " + config.string() + ". Run 'projects gui' to set up, or add it to that file.");
+    return 1;
   }
   std::error_code ec;
   if (!fs::is_directory(*resolved, ec)) {
@@ -181,6 +212,17 @@ std::string normalised_name(std::string name) {
   return name;
 }
 
+// The remote step of a Mercurial create. A repository of that name without any changeset is
+// what an earlier create left when its clone failed: it is taken again, so that the retry
+// works; anything else of that name stops the create.
+std::string remote_create_line(const std::string& root_path, const std::string& name) {
+  const std::string quoted = qel::shell_quote(name);
+  return (root_path.empty() ? "cd" : "cd " + qel::shell_quote(root_path)) + " && if [ -e " + quoted + " ]; then [ -d " +
+         quoted + "/.hg ] && [ -z \"$(hg -R " + quoted + " log -l 1 -T x)\" ] || { echo " +
+         qel::shell_quote(name + " already exists on the server and is not an empty repository") +
+         " >&2; exit 1; }; else mkdir " + quoted + " && cd " + quoted + " && hg init; fi";
+}
+
 void create_hg(const std::string& name, const std::string& dir) {
   const std::string url = Projects::Repos::SSH_URL(name);
   const std::string host = *setting_text(settings, "hg_host");
@@ -196,17 +238,27 @@ void create_hg(const std::string& name, const std::string& dir) {
   // root that begins with '-' is given as ./-… so that cd cannot take it for an option; the
   // name, checked above, cannot begin with '-' or leave the root.
   const std::string root_path = root.starts_with('-') ? "./" + root : root;
-  const std::string remote = (root.empty() ? "cd" : "cd " + qel::shell_quote(root_path)) + " && mkdir " +
-                             qel::shell_quote(name) + " && cd " + qel::shell_quote(name) + " && hg init";
-  const int created =
-      qel::shell(std::vector<std::string>{"ssh", "--", qel::shell_quote(host), qel::shell_quote(remote)}).value_or(0);
+  const int created = qel::shell(std::vector<std::string>{"ssh", "--", qel::shell_quote(host),
+                                                          qel::shell_quote(remote_create_line(root_path, name))})
+                          .value_or(0);
   if (created != 0)
     throw CommandError("Error: creating the remote repository on " + host + " failed (exit status " +
                            std::to_string(created) + ")",
                        created);
 
   say("Cloning " + url + " into " + dir + "...");
-  step("hg clone", {"hg", "clone", url}, projects_dir);
+  ProjectFolderUndo local(fs::path(projects_dir) / name);
+  try {
+    step("hg clone", {"hg", "clone", url}, projects_dir);
+  } catch (const CommandError& e) {
+    const std::string remote_path = root_path.empty() ? name : root_path + "/" + name;
+    throw CommandError(std::string(e.what()) + "\nLeft on " + host + ": the empty repository " + url +
+                           "; nothing is left in " + projects_dir + ".\nRun 'projects create " + name +
+                           "' again to reuse it, or remove it with: ssh " + qel::shell_quote(host) + " " +
+                           qel::shell_quote("rm -rf -- " + qel::shell_quote(remote_path)),
+                       e.status);
+  }
+  local.keep();
 }
 
 // Returns the push's status where it fails.
@@ -224,6 +276,7 @@ int create_git(const std::string& name, const std::string& dir) {
 
   const fs::path project_dir = fs::path(*_resolve_dir(dir)) / name;
   require_no_existing_work(project_dir);
+  ProjectFolderUndo local(project_dir);
   std::error_code ec;
   fs::create_directories(project_dir, ec);
   if (ec) throw CommandError("Error: cannot create " + project_dir.string() + ": " + ec.message(), 1);
@@ -243,10 +296,30 @@ int create_git(const std::string& name, const std::string& dir) {
     (*env)[kTokenVariable] = *token;
   }
   push.insert(push.end(), {"push", "-u", "origin", "main"});
-  if (int status = run(push, project_dir, std::move(env)); status != 0) {
-    say("Error: failed to push to remote " + shown);
-    return status;
+  // git's own account of a failed push is passed on as it came; it also tells whether the
+  // server lacks the repository, which a plain SSH server does not make by itself.
+  qel::ProcessResult pushed;
+  try {
+    pushed = qel::run_process({.argv = push, .cwd = project_dir, .env = std::move(env), .capture_stderr = true});
+  } catch (const qel::SpawnError& e) {
+    throw CommandError("Error: cannot run '" + e.program() + "': " + std::strerror(e.code()), e.shell_status());
   }
+  std::cerr << pushed.err << std::flush;
+  if (pushed.status != 0) {
+    say("Error: failed to push to remote " + shown);
+    const bool no_repository = pushed.err.find("does not appear to be a git repository") != std::string::npos ||
+                               pushed.err.find("Repository not found") != std::string::npos ||
+                               pushed.err.find("' not found") != std::string::npos;
+    if (no_repository && !with_token) {
+      const std::string root = setting_text(settings, "git_root").value_or("");
+      const std::string path = (root.empty() ? "" : root + "/") + name + ".git";
+      say("The server has no repository " + name + ".git; on a plain SSH server, create it with: ssh " +
+          qel::shell_quote(*setting_text(settings, "git_host")) + " " +
+          qel::shell_quote("git init --bare -b main " + qel::shell_quote(path)) + " and run this again.");
+    }
+    return pushed.status;
+  }
+  local.keep();
   return 0;
 }
 
@@ -308,8 +381,10 @@ int repos_clone(const std::string& project) {
   require_project_name(project);
   const auto [program, url] = clone_source(*vcs, project);
   require_program(program);
-  // Into the current directory; how the clone went is for the user to read above.
-  qel::shell(std::vector<std::string>{program, "clone", qel::shell_quote(url)});
+  // Into the current directory.
+  const int status = qel::shell(std::vector<std::string>{program, "clone", qel::shell_quote(url)}).value_or(0);
+  if (status != 0)
+    throw CommandError("Error: " + program + " clone failed (exit status " + std::to_string(status) + ")", status);
   return 0;
 }
 

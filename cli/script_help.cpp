@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -67,11 +68,13 @@ constexpr size_t kHelpPrefix = 64 * 1024;
 std::optional<std::pair<std::string, bool>> read_prefix(const std::filesystem::path& path) {
   int fd = open_for_reading(path);
   if (fd < 0) return std::nullopt;
-  std::string prefix(kHelpPrefix + 1, '\0');
+  // One buffer for every script a listing reads, and never cleared: only the bytes read are
+  // used, and clearing 64 KiB per script was most of the cost of listing 200 of them.
+  static const std::unique_ptr<char[]> buffer(new char[kHelpPrefix + 1]);
   size_t filled = 0;
   bool failed = false;
-  while (filled < prefix.size()) {
-    ssize_t n = ::read(fd, prefix.data() + filled, prefix.size() - filled);
+  while (filled < kHelpPrefix + 1) {
+    ssize_t n = ::read(fd, buffer.get() + filled, kHelpPrefix + 1 - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failed = true;
     if (n <= 0) break;
@@ -81,8 +84,7 @@ std::optional<std::pair<std::string, bool>> read_prefix(const std::filesystem::p
   if (failed) return std::nullopt;
   // One byte beyond the bound tells a file of exactly kHelpPrefix bytes from a longer one.
   const bool whole = filled <= kHelpPrefix;
-  prefix.resize(std::min(filled, kHelpPrefix));
-  return std::pair{std::move(prefix), whole};
+  return std::pair{std::string(buffer.get(), std::min(filled, kHelpPrefix)), whole};
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ class CompletionProject : public Fixture {
     script("deploy staging.sh", "echo staging\n", "Ships\tto staging");
     script("say$hi;(ok).sh", "echo hi\n");
     script("create.sh", "echo create\n", "Makes a project here");
+    // After a command, file names complete too.
+    file("notes.txt", "a file to hand to a script\n");
     // `projects` on the search path is what the scripts call.
     fs::create_symlink(built_tool(), bin() / "projects");
   }
@@ -62,16 +64,29 @@ TEST(CompletionListing, OneLinePerCommandWithVariantsAndDescription) {
     names.push_back(line.substr(0, line.find('\t')));
     rest[names.back()] = line.substr(line.find('\t') + 1);
   }
-  EXPECT_EQ(names, (Lines{"build", "clone", "completions", "create", "deploy", "deploy staging", "gui", "init", "install",
-                          "list", "new", "package", "push", "reinstall", "repos", "say$hi;(ok)", "update"}));
+  // The tool's own init, install, package and update refuse in a project without such scripts
+  // and are not offered; reinstall runs the project's scripts and is.
+  EXPECT_EQ(names, (Lines{"build", "clone", "completions", "create", "deploy staging", "gui", "list", "new",
+                          "push", "reinstall", "repos", "say$hi;(ok)"}));
   EXPECT_EQ(rest["build"], "mobile/web\tBuilds the app");
   EXPECT_EQ(rest["create"], "\tMakes a project here") << "the project's script stands in for the tool's command";
   EXPECT_EQ(rest["deploy staging"], "\tShips to staging");
   EXPECT_EQ(rest["say$hi;(ok)"], "\tSay$hi;(ok)");
   EXPECT_EQ(rest["repos"].substr(0, 6), "clone\t");
   EXPECT_EQ(rest["completions"].substr(0, 14), "bash/zsh/fish\t");
-  for (const char* name : {"clone", "gui", "list", "push", "update"}) EXPECT_GT(rest[name].size(), 10u) << name;
+  for (const char* name : {"clone", "gui", "list", "push"}) EXPECT_GT(rest[name].size(), 10u) << name;
   EXPECT_FALSE(r.file("home/.cache/projects/last")) << "a Tab press is not a run";
+}
+
+// Outside a project the tool's own lifecycle commands are offered, but not reinstall, which
+// needs a project's scripts.
+TEST(CompletionListing, OffersOnlyTheLifecycleCommandsThatCanRunHere) {
+  Fixture bare;
+  auto r = bare.args({"__commands"}).run();
+  Lines names;
+  for (const std::string& line : lines_of(r.out)) names.push_back(line.substr(0, line.find('\t')));
+  EXPECT_EQ(names, (Lines{"clone", "completions", "create", "deploy", "gui", "init", "install", "list", "new", "package",
+                          "push", "repos", "update"}));
 }
 
 TEST(CompletionListing, LeavesOutNamesThatHoldControlCharacters) {
@@ -153,7 +168,7 @@ TEST(BashCompletion, CompletesCommandsVariantsAndQuotedNames) {
   CompletionProject project;
   project.program("convoy", "printf 'web1 /srv\\nweb2 /srv\\n'\n").env("CONVOY_BIN", (project.bin() / "convoy").string());
   auto registered = project.run_program({"/bin/bash", "-c", "source <(projects completions bash) && complete -p projects"});
-  EXPECT_EQ(registered.out, "complete -F _projects projects\n") << registered.err;
+  EXPECT_EQ(registered.out, "complete -o default -F _projects projects\n") << registered.err;
 
   struct Case {
     Lines words;  // as typed; the last one is under the cursor
@@ -168,7 +183,7 @@ TEST(BashCompletion, CompletesCommandsVariantsAndQuotedNames) {
       {{"repos", ""}, {"clone"}},
       {{"repos", "clone", ""}, {}},
       {{"completions", "z"}, {"zsh"}},
-      {{"deploy"}, {"deploy", "deploy\\ staging"}},
+      {{"deploy"}, {"deploy\\ staging"}},
       {{"deploy\\ s"}, {"deploy\\ staging"}},
       {{"'deploy s"}, {"deploy staging"}},
       {{"\"deploy s"}, {"deploy staging"}},
@@ -202,7 +217,7 @@ TEST(FishCompletion, CompletesCommandsWithDescriptionsVariantsAndQuotedNames) {
   const std::vector<Case> cases = {
       {"projects bu", {"build\tBuilds the app"}},
       {"projects build ", {"mobile", "web"}},
-      {"projects build web ", {}},
+      {"projects build web ", {"notes.txt"}},
       {"projects repos ", {"clone"}},
       {"projects deploy\\ s", {"deploy staging\tShips to staging"}},
       {"projects 'deploy s", {"deploy staging\tShips to staging"}},
@@ -295,7 +310,7 @@ TEST_P(InteractiveCompletion, CompletesCommandsVariantsAndQuotedNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"projects bu", "projects build "},
       {"projects build w", "projects build web "},
-      {"projects build web ", "projects build web "},
+      {"projects build web no", "projects build web notes.txt "},
       {"projects deploy\\ s", "projects deploy\\ staging "},
       {"projects 'deploy s", "projects 'deploy staging' "},
       {"projects \"deploy s", "projects \"deploy staging\" "},

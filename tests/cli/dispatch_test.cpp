@@ -71,13 +71,39 @@ TEST(Dispatch, RunsInTheProjectRootWithTheToolsEnvironment) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(Dispatch, LooksNoHigherThanTheCurrentFolder) {
+// From a subfolder the project's commands do not run, but the refusal says where they are;
+// a folder with a .project of its own gets no such line.
+TEST(Dispatch, LooksNoHigherThanTheCurrentFolderButNamesTheNearestProject) {
   Fixture project;
   project.script("build.sh", kEcho);
-  fs::create_directories(project.project() / "sub");
-  auto r = project.cwd("sub").args({"build"}).run();
+  fs::create_directories(project.project() / "sub/deeper");
+  auto r = project.cwd("sub/deeper").args({"build"}).run();
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: unknown command 'build'.\nRun 'projects --help' to see the commands.\n"
+                   "This folder has no .project; the nearest is " + project.project().string() +
+                   ": cd there to run its commands.\n");
+
+  project.file("sub/.project/notes.txt", "no scripts\n");
+  auto own = project.cwd("sub").args({"build"}).run();
+  EXPECT_EQ(own.err, "Error: unknown command 'build'.\nRun 'projects --help' to see the commands.\n");
+}
+
+// -h is --help; --version and -V answer alone. Each only as the first word.
+TEST(Dispatch, ShortHelpAndVersion) {
+  Fixture project;
+  auto help = project.args({"-h"}).run();
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, project.args({"--help"}).run().out);
+  for (const char* flag : {"--version", "-V"}) {
+    auto version = project.args({flag}).run();
+    EXPECT_EQ(version.status, 0) << flag;
+    EXPECT_EQ(version.out, "velmora-projects 1.0.0\n") << flag;
+    EXPECT_FALSE(version.file("home/.cache/projects/last"));
+  }
+  auto later = project.args({"list", "--version"}).run();
+  EXPECT_EQ(later.status, 2);
+  EXPECT_EQ(later.err, "Error: unknown option '--version' for 'list'.\nRun 'projects list --help' to see its usage.\n");
 }
 
 TEST(Dispatch, NamesTheVariantsOfACommandWithoutDefault) {
@@ -192,7 +218,7 @@ TEST(ExitStatus, WarnsOfAScriptFolderItCannotListAndKeepsItsOwnCommands) {
   EXPECT_NE(help.out.find("CLI commands:\n"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, warning);
   auto list = project.args({"list"}).run();
-  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.status, 1) << "no projects directory is set";
   EXPECT_TRUE(list.out.starts_with("Config:  ")) << list.out;
   EXPECT_TRUE(list.err.starts_with(warning)) << list.err;
   EXPECT_EQ(list.err.find(warning, 1), std::string::npos);

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Gui, StartsTheInstalledGuiThroughTheLinkAndEndsWithZero) {
   Fixture project;
   fs::path tool = place_tool(project.root() / "usr/bin/velmora-projects");
-  project.recorder("gui", 2, {"PROJECTS_CLI", "SUDO_ASKPASS"});
+  project.recorder("gui", 0, {"PROJECTS_CLI", "SUDO_ASKPASS"});
   place_stand_in(project, project.root() / "usr/lib/velmora-projects/velmora_projects", "gui");
   project.file(project.root() / "usr/bin/askpass", "", true);
   fs::create_symlink(tool, project.bin() / "projects");
@@ -169,6 +169,28 @@ TEST(Gui, WithoutProjectsOnPathTheGuiCallsTheProgramItself) {
   auto calls = r.calls("gui");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].env, (std::map<std::string, std::string>{{"PROJECTS_CLI", tool.string()}, {"SUDO_ASKPASS", ""}}));
+}
+
+// A GUI that fails at once (no display, a missing library) never came up: the command fails
+// with its status. One that ran for a while ends as it likes.
+TEST(Gui, FailsWhereTheGuiFailsAtOnce) {
+  Fixture project;
+  fs::path tool = place_tool(project.root() / "opt/velmora/velmora-projects");
+  project.program("gui", "exit 2\n");
+  place_stand_in(project, project.root() / "opt/velmora/velmora_projects", "gui");
+  auto r = project.tool(tool).args({"gui"}).run();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Error: velmora_projects failed (exit status 2)\n");
+}
+
+TEST(Gui, AGuiThatRanMayEndAsItLikes) {
+  Fixture project;
+  fs::path tool = place_tool(project.root() / "opt/velmora/velmora-projects");
+  project.program("gui", "sleep 2.2\nexit 3\n");
+  place_stand_in(project, project.root() / "opt/velmora/velmora_projects", "gui");
+  auto r = project.tool(tool).args({"gui"}).run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(Gui, ReportsAMissingGui) {

@@ -17,7 +17,7 @@ using cli_test::Fixture;
 namespace {
 
 // The help comment of the help file shipped beside the tool.
-const std::string kHelpLine = "Velmora Projects runs this folder's .project scripts and the tool's own commands.\n\n";
+const std::string kHelpLine = "Velmora Projects runs this folder's .project scripts and its own commands.\n\n";
 
 std::string header(const std::string& prog = "velmora-projects") {
   return kHelpLine + "Usage: " + prog +
@@ -42,13 +42,13 @@ const std::string kDefaultCommands =
     "Default commands (missing .project/<command>):\n"
     "  clone                  Clones an existing remote repo into the configured projects dir\n"
     "  create                 Creates a new project (init remote repo + clone locally)\n"
-    "  deploy                 Transfers the installer to the website\n"
-    "  init                   Installs development dependencies for building and packaging\n"
-    "  install                Installs the current platform's executable\n"
+    "  deploy                 Transfers the installer to the website (this tool's own installer in dist/, outside a .project folder)\n"
+    "  init                   Installs development dependencies for building and packaging (this tool's own, outside a .project folder; runs as root)\n"
+    "  install                Installs the current platform's executable (this tool's own installer in dist/, outside a .project folder; runs as root)\n"
     "  new                    Creates a new project — alias for 'create' (matches GUI 'New Repo')\n"
-    "  package                Packages the project in a distributable installer\n"
-    "  reinstall              Builds, packages, and installs the project (alias for build + package + install)\n"
-    "  update                 Updates the project dependencies\n"
+    "  package                Packages the project in a distributable installer (this tool's own, from its source folder, outside a .project folder)\n"
+    "  reinstall              Builds, packages, and installs the project (alias for build + package + install; only through the .project scripts)\n"
+    "  update                 Updates the project dependencies (this tool's own, in its source folder only)\n"
     "\n";
 
 TEST(HelpScreen, WithoutProjectScriptsShowsTheToolsCommands) {
@@ -90,13 +90,13 @@ TEST(HelpScreen, SortsTheProjectsCommandsIntoTheirGroups) {
                        "\n"
                        "Default commands (missing .project/<command>):\n"
                        "  clone                  Clones an existing remote repo into the configured projects dir\n"
-                       "  deploy                 Transfers the installer to the website\n"
-                       "  init                   Installs development dependencies for building and packaging\n"
-                       "  install                Installs the current platform's executable\n"
+                       "  deploy                 Transfers the installer to the website (this tool's own installer in dist/, outside a .project folder)\n"
+                       "  init                   Installs development dependencies for building and packaging (this tool's own, outside a .project folder; runs as root)\n"
+                       "  install                Installs the current platform's executable (this tool's own installer in dist/, outside a .project folder; runs as root)\n"
                        "  new                    Creates a new project — alias for 'create' (matches GUI 'New Repo')\n"
-                       "  package                Packages the project in a distributable installer\n"
-                       "  reinstall              Builds, packages, and installs the project (alias for build + package + install)\n"
-                       "  update                 Updates the project dependencies\n"
+                       "  package                Packages the project in a distributable installer (this tool's own, from its source folder, outside a .project folder)\n"
+                       "  reinstall              Builds, packages, and installs the project (alias for build + package + install; only through the .project scripts)\n"
+                       "  update                 Updates the project dependencies (this tool's own, in its source folder only)\n"
                        "\n"
                        "Additional project commands:\n"
                        "  Zebra                  Zebra\n"
@@ -180,7 +180,7 @@ TEST(HelpScreen, DimsTheDefaultGroupOnATerminalOnly) {
   auto r = terminal.wrap(on_terminal).run();
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(dim_header), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\x1b[2m  update                 Updates the project dependencies\x1b[0m"), std::string::npos);
+  EXPECT_NE(r.out.find("\x1b[2m  update                 Updates the project dependencies"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nCLI commands:\r\n"), std::string::npos) << "only the default group is dim";
 
   Fixture no_color;

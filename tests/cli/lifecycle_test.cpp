@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.command); });
 
 // A .project folder without any script usable here is no project: the recipe runs, and an
-// installer that fails still leaves the command successful.
+// installer that fails makes the command fail with its status.
 TEST(RefusalScope, NoUsableScriptsMeansTheRecipeRuns) {
   for (const char* content : {"", "notes.txt", "install.windows.bat"}) {
     Fixture project;
@@ -101,7 +101,8 @@ TEST(RefusalScope, NoUsableScriptsMeansTheRecipeRuns) {
     fs::create_directories(project.project() / ".project");
     if (*content) project.file(fs::path(".project") / content, "@echo off\n");
     auto r = project.args({"install"}).run();
-    EXPECT_EQ(r.status, 0) << content;
+    EXPECT_EQ(r.status, 1) << content;
+    EXPECT_TRUE(r.out.ends_with("dpkg -i dist/velmora-projects_1.0.0.deb failed (exit status 1)\n")) << r.out;
     auto calls = r.calls("dpkg");
     ASSERT_EQ(calls.size(), 1u) << content;
     EXPECT_EQ(calls[0].args, (Args{"-i", "dist/velmora-projects_1.0.0.deb"}));
@@ -280,13 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"OtherDeploy", "other", "deploy", 1, "Error: Unsupported platform\n", nullptr, {}}),
     [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
-TEST(Install, MacInstallRunsAsRoot) {
+TEST(Install, MacInstallRunsAsRootAndFailsWithTheInstaller) {
   Fixture project;
-  with_sudo(project).recorder("installer", 1);
+  with_sudo(project).recorder("installer", 3);
   auto r = on_platform(project, "macos", "install").run();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 3);
   std::string line = "installer -pkg dist/velmora-projects_1.0.0.pkg -target /";
-  EXPECT_EQ(r.out, echo(project, qel::is_root() ? line : "sudo -H " + line));
+  EXPECT_EQ(r.out, echo(project, qel::is_root() ? line : "sudo -H " + line) + "Error: " + line +
+                       " failed (exit status 3)\n");
   auto calls = r.calls("installer");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].args, (Args{"-pkg", "dist/velmora-projects_1.0.0.pkg", "-target", "/"}));
@@ -303,25 +305,38 @@ TEST(Package, WindowsWithoutItsSetupScript) {
 
 // ---- update ----
 
-TEST(Update, UpgradesThroughTheRepositorysSetUp) {
-  Fixture project;
-  project.recorder("setup").file("scripts/setup", "setup \"$@\"\n");
-  auto r = project.args({"update"}).run();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, echo(project, "bash scripts/setup --upgrade"));
-  auto calls = r.calls("setup");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args, (Args{"--upgrade"}));
+// A checkout of this tool (its build file names the project) upgrades through its own set-up,
+// and a failing set-up fails the command.
+TEST(Update, UpgradesThroughTheToolsOwnSetUp) {
+  for (int status : {0, 4}) {
+    Fixture project;
+    project.recorder("setup", status)
+        .file("scripts/setup", "setup \"$@\"\n")
+        .file("CMakeLists.txt", "cmake_minimum_required(VERSION 3.25)\nproject(VelmoraProjects VERSION 1.0.0 LANGUAGES CXX)\n");
+    auto r = project.args({"update"}).run();
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(r.out, echo(project, "bash scripts/setup --upgrade") +
+                         (status ? "Error: bash scripts/setup --upgrade failed (exit status 4)\n" : ""));
+    auto calls = r.calls("setup");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (Args{"--upgrade"}));
+  }
 }
 
-TEST(Update, OutsideTheSourceFolderSaysWhereItWorks) {
-  Fixture project;
-  project.recorder("bash");
-  auto r = project.args({"update"}).run();
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Error: 'update' works only in the velmora-projects source folder (no scripts/setup here).\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(r.calls("bash").empty());
+// Anywhere else, another project's own scripts/setup included, nothing runs.
+TEST(Update, OutsideTheToolsSourceFolderRunsNothing) {
+  const std::string message = "Error: 'update' upgrades this tool's own dependencies and works only in its source folder (" +
+                              std::string(VELMORA_SOURCE_DIR) + ").\n";
+  for (const char* build_file : {"", "project(OtherProject VERSION 2.0)\n"}) {
+    Fixture project;
+    project.recorder("setup").file("scripts/setup", "setup \"$@\"\n");
+    if (*build_file) project.file("CMakeLists.txt", build_file);
+    auto r = project.args({"update"}).run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, message);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.calls("setup").empty());
+  }
 }
 
 // ---- deploy ----
@@ -343,7 +358,7 @@ class Deploy : public testing::TestWithParam<DeployCase> {};
 TEST_P(Deploy, UploadsTheInstallerToTheConfiguredFolder) {
   const DeployCase& c = GetParam();
   Fixture project;
-  project.recorder("scp", 1);
+  project.recorder("scp");
   if (c.settings) project.file(project.home() / ".config/projects/projects.yml", c.settings);
   if (c.installer) project.file(c.installer, "installer");
   auto r = on_platform(project, c.platform, "deploy").run();
@@ -381,5 +396,15 @@ INSTANTIATE_TEST_SUITE_P(
         DeployCase{"NoInstaller", "linux", kDeploySettings, nullptr, 1,
                    "Error: missing dist/velmora-projects_1.0.0.deb\n", {}}),
     [](const testing::TestParamInfo<DeployCase>& info) { return std::string(info.param.name); });
+
+TEST(Deploy, AFailedUploadFailsTheCommand) {
+  Fixture project;
+  project.recorder("scp", 1)
+      .file(project.home() / ".config/projects/projects.yml", kDeploySettings)
+      .file("dist/velmora-projects_1.0.0.deb", "installer");
+  auto r = project.args({"deploy"}).run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Error: scp failed (exit status 1)\n");
+}
 
 }  // namespace

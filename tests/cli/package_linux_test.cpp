@@ -71,7 +71,8 @@ std::map<std::string, std::string> members(const fs::path& deb) {
 class LinuxPackage : public testing::Test {
  protected:
   LinuxPackage() {
-    for (const char* input : {"projects.png", "projects.ico", "projects.desktop", "build/debian/post-install.sh"})
+    for (const char* input : {"projects.png", "projects.ico", "projects.desktop", "build/debian/post-install.sh",
+                              "build/debian/copyright", "build/debian/changelog", "build/debian/lintian-overrides"})
       project.file(input, cli_test::read_file(fs::path(VELMORA_SOURCE_DIR) / input));
     project.file("dist/velmora-projects", "#!/bin/sh\necho tool\n").file("dist/convoy", "#!/bin/sh\necho convoy\n");
     for (const char* file : kShareFiles) project.file(std::string("dist/share/") + file, file);
@@ -169,10 +170,97 @@ TEST_P(LinuxPackageInput, MissingInputChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, LinuxPackageInput,
                          testing::Values("dist/velmora-projects", "dist/convoy", "projects.ico", "projects.png",
-                                         "projects.desktop", "build/debian/post-install.sh",
+                                         "projects.desktop", "build/debian/post-install.sh", "build/debian/copyright",
+                                         "build/debian/changelog", "build/debian/lintian-overrides",
                                          "dist/share/man/man1/projects.1",
                                          "dist/share/bash-completion/completions/projects",
                                          "dist/share/zsh/vendor-completions/_projects",
                                          "dist/share/fish/vendor_completions.d/projects.fish"));
+
+
+// Without fpm, Debian's own dpkg-deb makes the package from the real build: lintian finds no
+// error in it, and the tool and convoy run from it, unpacked and installed.
+class DebianToolsPackage : public testing::Test {
+ protected:
+  DebianToolsPackage() {
+    for (const char* input : {"projects.png", "projects.ico", "projects.desktop", "build/debian/post-install.sh",
+                              "build/debian/copyright", "build/debian/changelog", "build/debian/lintian-overrides"})
+      project.file(input, cli_test::read_file(fs::path(VELMORA_SOURCE_DIR) / input));
+    const fs::path built = Fixture::built_tool().parent_path();
+    fs::create_directories(project.project() / "dist");
+    for (const char* program : {"velmora-projects", "convoy"})
+      fs::copy_file(built / program, project.project() / "dist" / program);
+    fs::copy(built / "share", project.project() / "dist/share", fs::copy_options::recursive);
+    // A dynamically linked program stands in for the GUI: its libraries become dependencies.
+    fs::create_directories(project.project() / "dist/gui");
+    fs::copy_file(*qel::find_program("true"), project.project() / "dist/gui/velmora_projects");
+  }
+
+  fs::path deb() const { return project.project() / "dist/velmora-projects_1.0.0.deb"; }
+
+  // Builds the package once for the whole test.
+  void package() {
+    auto r = project.args({"package"}).run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("fpm is not on the search path: building dist/velmora-projects_1.0.0.deb with dpkg-deb\n"),
+              std::string::npos)
+        << r.out;
+    ASSERT_TRUE(fs::is_regular_file(deb()));
+  }
+
+  Fixture project;
+};
+
+TEST_F(DebianToolsPackage, PassesLintianAndRunsUnpacked) {
+  package();
+  std::string control = run_text({"dpkg-deb", "-f", deb().string(), "Depends"});
+  EXPECT_TRUE(control.starts_with("libc6 (>= ")) << control;
+  EXPECT_TRUE(control.ends_with(", python3, python3-clustershell, python3-yaml, openssh-client\n")) << control;
+  auto contents = members(deb());
+  for (const char* file : {"./usr/bin/velmora-projects", "./usr/bin/convoy", "./usr/share/man/man1/projects.1.gz",
+                           "./usr/share/man/man1/velmora-projects.1.gz", "./usr/lib/velmora-projects/velmora_projects",
+                           "./usr/share/bash-completion/completions/projects", "./usr/share/doc/velmora-projects/copyright",
+                           "./usr/share/doc/velmora-projects/changelog.gz"})
+    EXPECT_TRUE(contents.count(file)) << file;
+  EXPECT_EQ(run_text({"dpkg-deb", "-I", deb().string(), "postinst"}),
+            cli_test::read_file(fs::path(VELMORA_SOURCE_DIR) / "build/debian/post-install.sh"));
+
+  if (qel::find_program("lintian")) {
+    auto lint = qel::run_process({.argv = {"lintian", "--no-cfg", "--fail-on", "error", deb().string()},
+                                  .capture_stdout = true, .capture_stderr = true});
+    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+    EXPECT_EQ(lint.out.find("\nE: "), std::string::npos) << lint.out;
+    EXPECT_FALSE(lint.out.starts_with("E: ")) << lint.out;
+  }
+
+  const fs::path unpacked = project.root() / "unpacked";
+  run_text({"dpkg-deb", "-x", deb().string(), unpacked.string()});
+  auto version = project.tool(unpacked / "usr/bin/velmora-projects").args({"--version"}).run();
+  EXPECT_EQ(version.out, "velmora-projects 1.0.0\n");
+  auto convoy = qel::run_process({.argv = {(unpacked / "usr/bin/convoy").string(), "--help"}, .capture_stdout = true,
+                                  .capture_stderr = true});
+  EXPECT_EQ(convoy.status, 0) << convoy.err;
+  EXPECT_NE(convoy.out.find("usage: convoy"), std::string::npos) << convoy.out;
+}
+
+// dpkg installs it into a throwaway root, running the after-install script there; the
+// `projects` link it makes starts the tool.
+TEST_F(DebianToolsPackage, InstallsIntoAnotherRoot) {
+  package();
+  const fs::path root = project.root() / "installed";
+  fs::create_directories(root / "var/lib/dpkg/updates");
+  fs::create_directories(root / "var/lib/dpkg/info");
+  cli_test::write_file(root / "var/lib/dpkg/status", "");
+  auto installed = qel::run_process(
+      {.argv = {"dpkg", "--instdir=" + root.string(), "--admindir=" + (root / "var/lib/dpkg").string(),
+                "--force-script-chrootless", "--force-not-root", "--force-depends", "--log=/dev/null", "-i",
+                deb().string()},
+       .capture_stdout = true, .capture_stderr = true});
+  ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+  EXPECT_EQ(fs::read_symlink(root / "usr/bin/projects"), "velmora-projects");
+  auto help = project.tool(root / "usr/bin/projects").args({"--help"}).run();
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_TRUE(help.out.starts_with("Usage: projects [OPTIONS] COMMAND [ARGS]...\n")) << help.out;
+}
 
 }  // namespace

@@ -62,7 +62,9 @@ class MacPackage : public testing::Test {
     // the test.
     project.recorder("tool-seen", 0, {"PATH"})
         .file("dist/velmora-projects", "#!/usr/bin/env bash\necho tool out\necho tool err >&2\ntool-seen \"$@\"\nexit \"${TOOL_EXIT:-0}\"\n", true);
-    project.recorder("sips").recorder("pkgbuild").recorder("productbuild").recorder("osascript").recorder("open");
+    project.recorder("sips").recorder("pkgbuild").recorder("osascript").recorder("open");
+    // productbuild leaves the installer its last argument names.
+    project.recorder("productbuild-args").program("productbuild", "productbuild-args \"$@\"\necho pkg > \"${@: -1}\"\n");
     project.recorder("iconutil-args").program("iconutil", "iconutil-args \"$@\"\necho icns > \"$5\"\n");
   }
 
@@ -116,9 +118,27 @@ TEST_F(MacPackage, BuildsTheBundleAndTheInstaller) {
             (Args{"--root", "dist/Velmora Projects.app", "--identifier", "com.velmoraprojects", "--version", "1.0.0",
                   "--install-location", "/Applications/Velmora Projects.app", "--scripts", "build/pkgbuild/scripts",
                   "velmora-projects.pkg"}));
-  ASSERT_EQ(r.calls("productbuild").size(), 1u);
-  EXPECT_EQ(r.calls("productbuild")[0].args, (Args{"--distribution", "build/pkgbuild/distribution.plist", "--package-path",
+  ASSERT_EQ(r.calls("productbuild-args").size(), 1u);
+  EXPECT_EQ(r.calls("productbuild-args")[0].args, (Args{"--distribution", "build/pkgbuild/distribution.plist", "--package-path",
                                                    ".", "dist/velmora-projects_1.0.0.pkg"}));
+}
+
+// The first step that fails ends the recipe with its status; nothing after it runs, and an
+// installer that productbuild did not leave is a failure too.
+TEST_F(MacPackage, StopsAtTheFirstStepThatFails) {
+  project.recorder("sips", 6);
+  auto r = package();
+  EXPECT_EQ(r.status, 6);
+  EXPECT_TRUE(r.out.ends_with("Error: sips -z 16 16 projects.png --out build/icon.iconset/icon_16x16.png failed (exit status 6)\n"))
+      << r.out;
+  EXPECT_EQ(r.calls("sips").size(), 1u);
+  EXPECT_TRUE(r.calls("pkgbuild").empty());
+
+  project.recorder("sips").recorder("productbuild");
+  auto none = package();
+  EXPECT_EQ(none.status, 1);
+  EXPECT_TRUE(none.out.ends_with("Error: productbuild failed (exit status 0): it made no dist/velmora-projects_1.0.0.pkg\n"))
+      << none.out;
 }
 
 TEST_F(MacPackage, RebuildsTheBundleFromNothing) {
@@ -141,7 +161,7 @@ TEST_F(MacPackage, WithoutTheGuiAppPackagesTheToolAlone) {
             std::string::npos)
       << r.out;
   EXPECT_FALSE(fs::exists(in_bundle("Contents/MacOS/velmora_projects.app")));
-  EXPECT_EQ(r.calls("productbuild").size(), 1u);
+  EXPECT_EQ(r.calls("productbuild-args").size(), 1u);
 }
 
 TEST_F(MacPackage, MissingInputChangesNothing) {

@@ -132,10 +132,13 @@ TEST_P(ListTest, ShowsTheSettingsAndTheProjects) {
 
 constexpr const char* kHeadNone =
     "Config:  {config}\n"
-    "dir:     None\n"
-    "resolved:None\n"
-    "active:  None\n"
+    "dir:     (not set)\n"
+    "resolved:(not set)\n"
+    "active:  (not set)\n"
     "\n";
+
+constexpr const char* kDirNotSet =
+    "Error: 'dir' is not set in {config}. Run 'projects gui' to set up, or add it to that file.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListTest,
@@ -154,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Config:  {config}\n"
                  "dir:     '~/code'\n"
                  "resolved:'{home}/code'\n"
-                 "active:  None\n"
+                 "active:  (not set)\n"
                  "\n"
                  "  only\n"},
         ListCase{"TildeAlone", "dir: '~'\nactive: code\n",
@@ -164,29 +167,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "active:  'code'\n"
                  "\n"
                  "  code *\n"},
-        ListCase{"NoSettingsFile", std::nullopt,
-                 std::string(kHeadNone) + "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n"},
-        ListCase{"OnlyAComment", "# set up later\n",
-                 std::string(kHeadNone) + "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n"},
+        ListCase{"NoSettingsFile", std::nullopt, std::string(kHeadNone) + kDirNotSet, 1},
+        ListCase{"OnlyAComment", "# set up later\n", std::string(kHeadNone) + kDirNotSet, 1},
         ListCase{"EmptyDir", "dir: ''\n",
                  "Config:  {config}\n"
                  "dir:     ''\n"
                  "resolved:''\n"
-                 "active:  None\n"
+                 "active:  (not set)\n"
                  "\n"
-                 "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n"},
+                 + std::string(kDirNotSet), 1},
         ListCase{"MissingFolder", "dir: {code}/gone\n",
                  "Config:  {config}\n"
                  "dir:     '{code}/gone'\n"
                  "resolved:'{code}/gone'\n"
-                 "active:  None\n"
+                 "active:  (not set)\n"
                  "\n"
                  "ERROR: directory does not exist: {code}/gone\n"},
         ListCase{"NoVisibleFolders", "dir: {code}/../hidden-only\n",
                  "Config:  {config}\n"
                  "dir:     '{code}/../hidden-only'\n"
                  "resolved:'{code}/../hidden-only'\n"
-                 "active:  None\n"
+                 "active:  (not set)\n"
                  "\n"
                  "No projects found (no non-hidden subdirectories).\n"},
         ListCase{"QuotedFormEscapes", "dir: \"/no/it's\\\\a\\tb\\nc\\x01\"\nactive: \"é\"\n",
@@ -375,7 +376,66 @@ TEST_F(Repos, CreateGitEndsWithThePushStatusWhenItFails) {
                               "Error: failed to push to remote git@nowhere.example:team/x.git\n"))
       << r.out;
   EXPECT_EQ(r.status, 128);
-  EXPECT_TRUE(fs::exists(code() / "x" / ".git"));
+  // Nothing is left in the way of a retry.
+  EXPECT_FALSE(fs::exists(code() / "x"));
+}
+
+// A push to a plain SSH server that has no such repository (the stand-in makes none here)
+// fails, says how to make it there, and leaves nothing; once it exists the retry works, and
+// an empty folder that was there before stays through both.
+TEST_F(Repos, CreateGitOnAServerWithoutTheRepositorySaysHowToMakeIt) {
+  settings(kGit);
+  fs::create_directories(code() / "x");
+  auto failed = f.env("SSH_SHIM_NO_NEW_REPOSITORIES", "1").args({"create", "x"}).run();
+  EXPECT_TRUE(failed.out.ends_with("Error: failed to push to remote git@git.example:team/x.git\n"
+                                   "The server has no repository x.git; on a plain SSH server, create it with: ssh "
+                                   "'git.example' 'git init --bare -b main '\\''team/x.git'\\''' and run this again.\n"))
+      << failed.out;
+  EXPECT_NE(failed.err.find("does not appear to be a git repository"), std::string::npos) << failed.err;
+  EXPECT_EQ(failed.status, 128);
+  EXPECT_TRUE(fs::is_directory(code() / "x"));
+  EXPECT_TRUE(fs::is_empty(code() / "x"));
+
+  sh("git init -q --bare -b main team/x.git", servers() / "git.example");
+  auto retried = f.unset_env("SSH_SHIM_NO_NEW_REPOSITORIES").args({"create", "x"}).run();
+  EXPECT_EQ(retried.status, 0) << retried.out << retried.err;
+  EXPECT_EQ(git(servers() / "git.example/team/x.git", "log --format=%s main"), "Initial commit\n");
+}
+
+// A clone that fails after the server repository was made: the tool says what it left
+// where and how to remove it, leaves no local folder, and the retry takes the empty
+// repository it left.
+TEST_F(Repos, CreateHgWhoseCloneFailsSaysWhatItLeftAndTheRetryWorks) {
+  settings(kHg);
+  f.program("hg", "[ \"$1\" = clone ] && { mkdir -p my_app/.hg; exit 255; }\nexec " +
+                      qel::find_program("hg")->string() + " \"$@\"\n");
+  auto failed = f.args({"create", "My App"}).run();
+  EXPECT_TRUE(failed.out.ends_with(fill(
+      "Error: hg clone failed (exit status 255)\n"
+      "Left on hg.example: the empty repository ssh://hg.example/repos/my_app; nothing is left in {code}.\n"
+      "Run 'projects create my_app' again to reuse it, or remove it with: ssh 'hg.example' 'rm -rf -- '\\''repos/my_app'\\'''\n",
+      values())))
+      << failed.out;
+  EXPECT_EQ(failed.status, 255);
+  EXPECT_FALSE(fs::exists(code() / "my_app"));
+  EXPECT_TRUE(fs::is_directory(servers() / "hg.example/repos/my_app/.hg"));
+
+  fs::remove(f.bin() / "hg");
+  auto retried = f.args({"create", "My App"}).run();
+  EXPECT_EQ(retried.status, 0) << retried.out << retried.err;
+  EXPECT_TRUE(retried.out.ends_with(fill("Project 'my_app' created. cd into {code}/my_app to use it.\n", values())));
+  EXPECT_TRUE(fs::is_directory(code() / "my_app/.hg"));
+}
+
+// A server repository of that name that holds work is never taken for a new project.
+TEST_F(Repos, CreateHgRefusesAServerRepositoryThatHoldsWork) {
+  hg_server_repo("repos/taken");
+  settings(kHg);
+  auto r = f.args({"create", "taken"}).run();
+  EXPECT_NE(r.err.find("taken already exists on the server and is not an empty repository"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.ends_with("Error: creating the remote repository on hg.example failed (exit status 1)\n")) << r.out;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(code() / "taken"));
 }
 
 TEST_F(Repos, CreateHgMakesTheServerRepositoryAndClonesIt) {
@@ -383,11 +443,10 @@ TEST_F(Repos, CreateHgMakesTheServerRepositoryAndClonesIt) {
   auto r = f.args({"create", "My App"}).run();
   expect_lines_in_order(
       r.out, {"Creating remote Mercurial repo 'my_app' on hg.example...",
-              fill("{project} $ ssh -- 'hg.example' 'cd '\\''repos'\\'' && mkdir '\\''my_app'\\'' && cd '\\''my_app'\\'' "
-                   "&& hg init'",
-                   values()),
               fill("Cloning ssh://hg.example/repos/my_app into {code}...", values()),
               fill("Project 'my_app' created. cd into {code}/my_app to use it.", values())});
+  EXPECT_NE(r.out.find(fill("\n{project} $ ssh -- 'hg.example' 'cd '\\''repos'\\'' && ", values())), std::string::npos)
+      << r.out;
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(fs::is_directory(servers() / "hg.example/repos/my_app/.hg"));
   EXPECT_TRUE(fs::is_directory(code() / "my_app/.hg"));
@@ -402,8 +461,8 @@ TEST_F(Repos, CreateHgQuotesEverySettingsValueForBothShells) {
   EXPECT_TRUE(fs::is_directory(servers() / "hg.example/it's $(touch pwned) dir/a;b/.hg")) << r.out << r.err;
   EXPECT_FALSE(fs::exists(f.project() / "pwned"));
   EXPECT_FALSE(fs::exists(servers() / "hg.example/pwned"));
-  EXPECT_EQ(ssh_log().value_or("").substr(0, ssh_log().value_or("").find('\n')),
-            "hg.example\tcd 'it'\\''s $(touch pwned) dir' && mkdir 'a;b' && cd 'a;b' && hg init");
+  EXPECT_TRUE(ssh_log().value_or("").starts_with("hg.example\tcd 'it'\\''s $(touch pwned) dir' && if [ -e 'a;b' ]"))
+      << ssh_log().value_or("");
 }
 
 TEST_F(Repos, CreateHgWithAHostThatLooksLikeAnOptionPassesItAsTheHost) {
@@ -420,8 +479,7 @@ TEST_F(Repos, CreateHgWithAHostThatLooksLikeAnOptionPassesItAsTheHost) {
 TEST_F(Repos, CreateHgWithAnEmptyRootWorksInTheLoginFolder) {
   settings("dir: {code}\nhg_host: hg.example\nhg_root: ''\n");
   auto r = f.args({"create", "x"}).run();
-  EXPECT_EQ(ssh_log().value_or("").substr(0, ssh_log().value_or("").find('\n')),
-            "hg.example\tcd && mkdir 'x' && cd 'x' && hg init");
+  EXPECT_TRUE(ssh_log().value_or("").starts_with("hg.example\tcd && if [ -e 'x' ]")) << ssh_log().value_or("");
   EXPECT_TRUE(fs::is_directory(servers() / "hg.example/x/.hg"));
   // The address has no empty root in it: ssh://hg.example//x would name /x on the server.
   expect_lines_in_order(r.out, {fill("Cloning ssh://hg.example/x into {code}...", values()),
@@ -434,8 +492,7 @@ TEST_F(Repos, CreateHgWithARootThatLooksLikeAnOptionChangesIntoThatFolder) {
   fs::create_directories(servers() / "hg.example" / "-repos");
   settings("dir: {code}\nhg_host: hg.example\nhg_root: -repos\n");
   auto r = f.args({"create", "x"}).run();
-  EXPECT_EQ(ssh_log().value_or("").substr(0, ssh_log().value_or("").find('\n')),
-            "hg.example\tcd './-repos' && mkdir 'x' && cd 'x' && hg init");
+  EXPECT_TRUE(ssh_log().value_or("").starts_with("hg.example\tcd './-repos' && if [ -e 'x' ]")) << ssh_log().value_or("");
   EXPECT_TRUE(fs::is_directory(servers() / "hg.example/-repos/x/.hg")) << r.out << r.err;
 }
 
@@ -538,12 +595,14 @@ TEST_F(Repos, ReposCloneFetchesIntoTheCurrentFolderThroughTheShell) {
   EXPECT_EQ(read_file(f.project() / "hg/hgtools/README"), "hello\n");
 }
 
-TEST_F(Repos, ReposCloneEndsWithZeroWhenTheCloneFails) {
+TEST_F(Repos, ReposCloneEndsWithTheClonesStatusWhenItFails) {
   settings(kGit);
   auto r = f.args({"repos", "clone", "absent"}).run();
-  EXPECT_EQ(r.out, fill("{project} $ git clone 'git@git.example:team/absent.git'\n", values()));
+  EXPECT_EQ(r.out, fill("{project} $ git clone 'git@git.example:team/absent.git'\n"
+                        "Error: git clone failed (exit status 128)\n",
+                        values()));
   EXPECT_NE(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 128);
 }
 
 // --- create over HTTPS with a token ---

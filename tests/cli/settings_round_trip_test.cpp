@@ -130,13 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Mixed", "a\\b'c\"d:e #f ", "'a\\\\b\\'c\"d:e #f '"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GuiHome, AnEmptyRecordListsAsNone) {
+TEST_F(GuiHome, AnEmptyRecordListsAsNotSet) {
   gui::SettingsService::save(gui::Settings());
   const fs::path tool_folder = copy_to_the_tools_folder();
   auto r = f.args({"list"}).run();
   EXPECT_EQ(r.out, "Config:  " + (tool_folder / "projects.yml").string() +
-                       "\ndir:     None\nresolved:None\nactive:  None\n\n"
-                       "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n");
+                       "\ndir:     (not set)\nresolved:(not set)\nactive:  (not set)\n\n"
+                       "Error: 'dir' is not set in " + (tool_folder / "projects.yml").string() +
+                       ". Run 'projects gui' to set up, or add it to that file.\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace
