@@ -105,12 +105,15 @@ std::string folder_or_current(const std::optional<std::string>& resolved) {
   return resolved && !resolved->empty() ? *resolved : fs::current_path().string();
 }
 
+// Where the backslash separates folders, a path shows it once, as the user types it.
+constexpr bool kBackslashSeparates = fs::path::preferred_separator == '\\';
+
 // The value in the single-quote style of `list`, "None" where absent.
 std::string quoted(const std::optional<std::string>& value) {
   if (!value) return "None";
   std::string out = "'";
   for (unsigned char c : *value) {
-    if (c == '\'' || c == '\\') out += {'\\', static_cast<char>(c)};
+    if (c == '\'' || (c == '\\' && !kBackslashSeparates)) out += {'\\', static_cast<char>(c)};
     else if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
     else if (c == '\t') out += "\\t";
@@ -134,7 +137,9 @@ int list() {
     problem = e.what();
   }
   const auto dir = setting_text(cfg, "dir");
-  const auto resolved = _resolve_dir(dir);
+  // In the system's own form: "~/code" under a Windows home joins two kinds of separator.
+  auto resolved = _resolve_dir(dir);
+  if (resolved) resolved = fs::path(*resolved).make_preferred().string();
   const auto active = setting_text(cfg, "active");
 
   say("Config:  " + config.string());
