@@ -1,9 +1,11 @@
-// Stands in for a script that a user interrupts: writes the file named by its last argument,
-// then waits for Ctrl+C or Ctrl+Break and ends with status 7 ("break"), or with 9 ("no
-// break") when none came within a minute.
+// Stands in for a script that a user interrupts: writes its process id into the file named
+// by its last argument, then waits for Ctrl+C or Ctrl+Break and ends with status 7
+// ("break"), or with 9 ("no break") when none came within 20 seconds.
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -21,10 +23,11 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(on_console_event, TRUE);
-  HANDLE marker = CreateFileA(argv[argc - 1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (marker == INVALID_HANDLE_VALUE) return 2;
-  CloseHandle(marker);
-  bool broke = WaitForSingleObject(interrupted, 60000) == WAIT_OBJECT_0;
+  // Written whole under another name first, so that a reader never sees half of it.
+  std::string temporary = std::string(argv[argc - 1]) + ".tmp";
+  if (!(std::ofstream(temporary) << GetCurrentProcessId() << '\n')) return 2;
+  if (!MoveFileExA(temporary.c_str(), argv[argc - 1], MOVEFILE_REPLACE_EXISTING)) return 2;
+  bool broke = WaitForSingleObject(interrupted, 20000) == WAIT_OBJECT_0;
   std::printf(broke ? "break\n" : "no break\n");
   std::fflush(stdout);
   return broke ? 7 : 9;

@@ -102,6 +102,8 @@ TEST_F(WindowsTool, DispatchesBatchScriptsWithTheirHelpAndVariants) {
 
   RunResult help = run({"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
+  // The name users type, not the file's.
+  EXPECT_NE(help.out.find("Usage: projects [OPTIONS] COMMAND [ARGS]...\n"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("Project commands:\n" + help_row("build", "Build the thing [web]")), std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find("Additional project commands:\n" + help_row("test", "Test")), std::string::npos) << help.out;
@@ -194,7 +196,8 @@ TEST_F(WindowsTool, AHelpCommentAfterAByteOrderMarkIsRead) {
 }
 
 // A console's Ctrl+Break reaches the tool and the script alike: the script decides, and the
-// tool stays to end with its status instead of leaving it to run on by itself.
+// tool stays to end with its status instead of ending at once and leaving the script to run
+// on by itself.
 TEST_F(WindowsTool, CtrlBreakIsTheScriptsToAnswer) {
   fs::copy_file(test_program("break_waiter.exe"), winbin() / "bash.exe");
   f.file(".project/wait.sh", "# the stand-in bash waits for Ctrl+Break\n");
@@ -202,6 +205,16 @@ TEST_F(WindowsTool, CtrlBreakIsTheScriptsToAnswer) {
   through_windows_parent({"--break-after", started});
   RunResult r = run({"wait", started});
   EXPECT_EQ(r.out, "break\nexit code 0x00000007\n") << r.err;
+}
+
+// The script and all it started belong to a job that ends with the tool.
+TEST_F(WindowsTool, EndingTheToolEndsTheScript) {
+  fs::copy_file(test_program("break_waiter.exe"), winbin() / "bash.exe");
+  f.file(".project/wait.sh", "# the stand-in bash waits\n");
+  const std::string started = windows_path(f.root() / "started");
+  through_windows_parent({"--end-after", started});
+  RunResult r = run({"wait", started});
+  EXPECT_EQ(r.out, "the script ended with the program\nexit code 0x00000001\n") << r.err;
 }
 
 // The recipes start their programs themselves, at the paths they name, and a failing one ends
