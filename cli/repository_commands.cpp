@@ -21,6 +21,7 @@
 #include "qel/shell/shell.h"
 #include "qel/shell/shell_words.h"
 #include "qel/utilities/project_name.h"
+#include "qel/utilities/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ int list() {
   const auto dir = setting_text(cfg, "dir");
   // In the system's own form: "~/code" under a Windows home joins two kinds of separator.
   auto resolved = _resolve_dir(dir);
-  if (resolved) resolved = fs::path(*resolved).make_preferred().string();
+  if (resolved) resolved = qel::utilities::utf8_path(*resolved).make_preferred().string();
   const auto active = setting_text(cfg, "active");
 
   say("Config:  " + config.string());
@@ -156,13 +157,14 @@ int list() {
     return 0;
   }
   std::error_code ec;
-  if (!fs::is_directory(*resolved, ec)) {
+  const fs::path folder = qel::utilities::utf8_path(*resolved);
+  if (!fs::is_directory(folder, ec)) {
     say("ERROR: directory does not exist: " + *resolved);
     return 0;
   }
 
   std::vector<std::string> names;
-  for (auto it = fs::directory_iterator(*resolved, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
     std::error_code type_ec;
     // is_directory follows links, so a link to a folder counts.

@@ -300,15 +300,20 @@ TEST_F(WindowsTool, SettingsComeFromAppDataAfterTheLegacyCopy) {
 
 TEST_F(WindowsTool, ListShowsAHomeFolderInWindowsForm) {
   const fs::path appdata = wine_appdata();
+  // Wine gives its programs the prefix's user folder as their home (USERPROFILE).
+  const fs::path home = appdata.parent_path().parent_path();
+  const fs::path code = home / "velmora-cödé";
   fs::remove_all(appdata / "projects");
-  cli_test::write_file(appdata / "projects/projects.yml", "dir: '~/code'\n");
-  fs::create_directories(f.root() / "code" / "one");
-  f.env("HOME", windows_path(f.root()));
+  cli_test::write_file(appdata / "projects/projects.yml", "dir: '~/velmora-cödé'\n");
+  fs::create_directories(code / "prøjekt");
+  f.unset_env("HOME");
   RunResult r = run({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\nresolved:'" + windows_path(f.root() / "code") + "'\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n  one\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nresolved:'C:\\users\\" + home.filename().string() + "\\velmora-cödé'\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n  prøjekt\n"), std::string::npos) << r.out;
   fs::remove_all(appdata / "projects");
+  fs::remove_all(code);
 }
 
 TEST_F(WindowsTool, TerminalOpensWindowsTerminalInTheFolder) {
