@@ -50,8 +50,9 @@ bool refused(std::string_view command, Platform platform) {
     return true;
   }
   std::string work = command == "package" ? "packaging" : cmd;
-  std::cout << "Error: current directory has a .project/ folder but no '" << cmd << "' script (e.g. .project/" << cmd
-            << (batch ? ".bat or .project/" : ".sh or .project/") << cmd << (batch ? ".windows.bat).\n" : ".linux.sh).\n")
+  const std::string examples = batch ? ".project/" + cmd + ".bat or .project/" + cmd + ".windows.bat"
+                                     : ".project/" + cmd + ".sh or .project/" + cmd + ".linux.sh";
+  std::cout << "Error: current directory has a .project/ folder but no '" << cmd << "' script (e.g. " << examples << ").\n"
             << "  Project commands (when .project/ exists) are provided ONLY by scripts in that folder.\n"
             << "  Do NOT fall back to velmora-projects-specific " << work << " logic.\n"
             << "  Add a .project/" << cmd << ".* script for this project's " << work << " steps, or cd elsewhere.\n";
