@@ -1,6 +1,6 @@
-#include <filesystem>
-
 #include "cli/tool_entry.h"
+
+#include <filesystem>
 
 namespace cli {
 

@@ -1,8 +1,8 @@
+#include "cli/tool_entry.h"
+
 #include <windows.h>
 
 #include <atomic>
-
-#include "cli/tool_entry.h"
 
 namespace cli {
 namespace {
