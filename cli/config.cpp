@@ -18,6 +18,7 @@
 #include "qel/settings/yaml_scalar.h"
 #include "qel/utilities/atomic_file.h"
 #include "qel/utilities/file.h"
+#include "qel/utilities/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -65,9 +66,9 @@ void warn_if_token_readable(const fs::path& file, const nlohmann::json& cfg) {
 }  // namespace
 
 fs::path home_folder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const char* home = std::getenv("HOME"); home && *home) return qel::utilities::utf8_path(home);
 #ifdef _WIN32
-  if (const char* profile = std::getenv("USERPROFILE"); profile && *profile) return profile;
+  if (const char* profile = std::getenv("USERPROFILE"); profile && *profile) return qel::utilities::utf8_path(profile);
 #else
   if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
 #endif
@@ -93,7 +94,7 @@ fs::path _windows_config_dir(const fs::path& appdata) {
 fs::path _projects_config_dir() {
 #ifdef _WIN32
   const char* appdata = std::getenv("APPDATA");
-  return _windows_config_dir(appdata ? appdata : "");
+  return _windows_config_dir(qel::utilities::utf8_path(appdata ? appdata : ""));
 #else
   return home_folder() / ".config" / "projects";
 #endif

@@ -3,11 +3,13 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/config.h"
 #include "cli/dist_layout.h"
 #include "cli/recipe_files.h"
 #include "qel/shell/process.h"
+#include "qel/shell/windows_command_line.h"
 
 namespace cli {
 namespace {
@@ -47,9 +49,10 @@ int _deploy(qel::Platform platform) {
   // Into the folder, under the installer's own name. Started directly, so that no value from
   // the settings passes through a shell.
   std::string destination = *host + ":" + *dir + (dir->ends_with('/') ? "" : "/");
-  int status;
+  const std::vector<std::string> argv = {"scp", "./" + std::string(installer), destination};
+  int status = 0;
   try {
-    status = qel::run_process({.argv = {"scp", "./" + std::string(installer), destination}}).status;
+    status = qel::run_process({.argv = argv}).status;
   } catch (const qel::SpawnError& e) {
     std::cerr << "Error: cannot start " << e.what() << '\n';
     return e.shell_status();

@@ -8,6 +8,7 @@
 
 #include "cli/config.h"
 #include "qel/utilities/atomic_file.h"
+#include "qel/utilities/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,7 @@ fs::path PROJECTS_CACHE_DIR() {
 #ifdef _WIN32
   const char* local = std::getenv("LOCALAPPDATA");
   if (!local || !*local) throw std::runtime_error("LOCALAPPDATA is not set");
-  return fs::path(local) / "projects";
+  return qel::utilities::utf8_path(local) / "projects";
 #else
   const fs::path home = home_folder();
   if (home.empty()) throw std::runtime_error("no home folder (HOME is not set)");

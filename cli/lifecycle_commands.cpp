@@ -41,16 +41,20 @@ bool refused(std::string_view command, Platform platform) {
   auto table = _discover_project_scripts(std::filesystem::current_path(), platform_tag(platform), Descriptions::skip);
   if (!table || table->find(command)) return false;
   std::string cmd(command);
+  // The examples name the scripts this system runs: batch files on Windows.
+  const bool batch = platform == Platform::Windows;
   if (command == "update") {
-    std::cout << "Error: current directory has a .project/ folder but no 'update' script (e.g. .project/update.sh).\n"
+    const char* script = batch ? ".project/update.bat" : ".project/update.sh";
+    std::cout << "Error: current directory has a .project/ folder but no 'update' script (e.g. " << script << ").\n"
               << "  Project commands (when .project/ exists) are provided ONLY by scripts in that folder.\n"
               << "  Do NOT fall back to this tool's update logic.\n"
-              << "  Add a .project/update.sh (or platform variant) for this project, or cd elsewhere.\n";
+              << "  Add a " << script << " (or platform variant) for this project, or cd elsewhere.\n";
     return true;
   }
   std::string work = command == "package" ? "packaging" : cmd;
-  std::cout << "Error: current directory has a .project/ folder but no '" << cmd << "' script (e.g. .project/" << cmd
-            << ".sh or .project/" << cmd << ".linux.sh).\n"
+  const std::string examples = batch ? ".project/" + cmd + ".bat or .project/" + cmd + ".windows.bat"
+                                     : ".project/" + cmd + ".sh or .project/" + cmd + ".linux.sh";
+  std::cout << "Error: current directory has a .project/ folder but no '" << cmd << "' script (e.g. " << examples << ").\n"
             << "  Project commands (when .project/ exists) are provided ONLY by scripts in that folder.\n"
             << "  Do NOT fall back to velmora-projects-specific " << work << " logic.\n"
             << "  Add a .project/" << cmd << ".* script for this project's " << work << " steps, or cd elsewhere.\n";

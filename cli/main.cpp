@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "cli/project_group.h"
+#include "cli/tool_entry.h"
 #include "qel/project/project.h"
+#include "qel/shell/process.h"
 
 int main(int argc, char** argv) {
   try {
-    std::string prog = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "projects";
+    cli::ToolConsole console;
+    std::string prog = cli::_program_name(argc > 0 ? argv[0] : nullptr);
     cli::ProjectGroup group(prog);
     int status = qel::Project::Run(std::ref(group), argc, argv);
-    // A script ended by signal N reports -N; as an exit status that reads 256 - N.
-    return status < 0 ? 256 + status : status;
+    return qel::exit_status_for(status);
   } catch (const std::bad_alloc&) {
     std::cerr << "Error: out of memory\n";
     return 1;

@@ -16,6 +16,7 @@
 #include "qel/shell/process.h"
 #include "qel/shell/system_name.h"
 #include "qel/utilities/printable.h"
+#include "qel/utilities/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -224,7 +225,7 @@ std::optional<ScriptTable> _discover_project_scripts(const fs::path& base_dir, c
 
 std::string _describe_entry(const std::string& name, const ScriptEntry& entry) {
   const std::string& file = entry.base_file ? *entry.base_file : entry.variants.front().second;
-  if (auto help = _extract_script_help(entry.dot_project / file)) return *help;
+  if (auto help = _extract_script_help(entry.dot_project / qel::utilities::utf8_path(file))) return *help;
   return qel::utilities::printable(name_as_description(name));
 }
 
@@ -241,7 +242,7 @@ std::vector<std::string> _script_command(const fs::path& path, const std::option
 }
 
 int _run_project_script(const ScriptEntry& entry, const std::string& file, const std::vector<std::string>& args) {
-  const fs::path path = entry.dot_project / file;
+  const fs::path path = entry.dot_project / qel::utilities::utf8_path(file);
   const fs::path root = entry.dot_project.parent_path();
   std::vector<std::string> argv = _script_command(path, root);
   argv.insert(argv.end(), args.begin(), args.end());

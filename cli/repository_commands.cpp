@@ -21,6 +21,7 @@
 #include "qel/shell/shell.h"
 #include "qel/shell/shell_words.h"
 #include "qel/utilities/project_name.h"
+#include "qel/utilities/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -136,12 +137,15 @@ std::string folder_or_current(const std::optional<std::string>& resolved) {
   return resolved && !resolved->empty() ? *resolved : fs::current_path().string();
 }
 
+// Where the backslash separates folders, a path shows it once, as the user types it.
+constexpr bool kBackslashSeparates = fs::path::preferred_separator == '\\';
+
 // The value in the single-quote style of `list`; an absent value says so in words.
 std::string quoted(const std::optional<std::string>& value) {
   if (!value) return "(not set)";
   std::string out = "'";
   for (unsigned char c : *value) {
-    if (c == '\'' || c == '\\') out += {'\\', static_cast<char>(c)};
+    if (c == '\'' || (c == '\\' && !kBackslashSeparates)) out += {'\\', static_cast<char>(c)};
     else if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
     else if (c == '\t') out += "\\t";
@@ -165,7 +169,9 @@ int list() {
     problem = e.what();
   }
   const auto dir = setting_text(cfg, "dir");
-  const auto resolved = _resolve_dir(dir);
+  // In the system's own form: "~/code" under a Windows home joins two kinds of separator.
+  auto resolved = _resolve_dir(dir);
+  if (resolved) resolved = qel::utilities::utf8_path(*resolved).make_preferred().string();
   const auto active = setting_text(cfg, "active");
 
   say("Config:  " + config.string());
@@ -182,13 +188,14 @@ int list() {
     return 1;
   }
   std::error_code ec;
-  if (!fs::is_directory(*resolved, ec)) {
+  const fs::path folder = qel::utilities::utf8_path(*resolved);
+  if (!fs::is_directory(folder, ec)) {
     say("ERROR: directory does not exist: " + *resolved);
     return 0;
   }
 
   std::vector<std::string> names;
-  for (auto it = fs::directory_iterator(*resolved, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
     std::error_code type_ec;
     // is_directory follows links, so a link to a folder counts.

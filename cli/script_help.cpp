@@ -90,6 +90,9 @@ std::optional<std::pair<std::string, bool>> read_prefix(const std::filesystem::p
 }  // namespace
 
 std::optional<std::string> _script_help_in(std::string_view text, bool whole_file) {
+  // Editors on Windows often begin a UTF-8 file with a byte-order mark; it is no part of
+  // the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t end = text.find_first_of("\r\n", pos);

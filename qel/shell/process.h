@@ -22,12 +22,13 @@ struct ProcessSpec {
   std::optional<std::string> stdin_data;     // otherwise the child shares our stdin
   // INT, TERM, HUP and QUIT that another process sends to us while we wait are passed on to
   // the child, and we go on waiting for it. Those the terminal sends reach the child
-  // directly and are not passed on a second time.
+  // directly and are not passed on a second time. On Windows, Ctrl+C and Ctrl+Break reach
+  // every program of the console anyway: we leave them to the child and go on waiting.
   bool forward_signals = false;
 };
 
 struct ProcessResult {
-  int status = 0;  // exit code, or the negative signal number for a signal-ended child
+  int status = 0;  // exit code (all 32 bits on Windows), or the negative signal number for a signal-ended child
   std::string out;
   std::string err;
 };
@@ -52,6 +53,11 @@ ProcessResult run_process(const ProcessSpec& request);
 
 // Translates a wait status into our convention: exit code, or minus the signal number.
 int status_from_wait(int wait_status);
+
+// The exit status with which a program passes a child's status on: where signals exist, a
+// child ended by signal N (-N) reads 256 - N, as a shell reports it; Windows has no signals,
+// so there a code, negative or beyond 255 included, is passed on unchanged.
+int exit_status_for(int child_status);
 
 // The process environment as a mapping (a copy).
 Environment current_environment();

@@ -27,6 +27,8 @@ int status_from_wait(int wait_status) {
   return wait_status;
 }
 
+int exit_status_for(int child_status) { return child_status < 0 ? 256 + child_status : child_status; }
+
 Environment current_environment() {
   Environment env;
   for (char** e = environ; e && *e; ++e) {

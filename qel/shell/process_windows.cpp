@@ -1,5 +1,6 @@
 // Process start on Windows: CreateProcessW with a command line quoted for the C runtime,
-// batch scripts through cmd.exe, and threads that feed and drain the captured streams.
+// batch scripts through cmd.exe, threads that feed and drain the captured streams, and a
+// job object that holds the child and everything it starts while we wait.
 #include "qel/shell/process.h"
 
 #include <windows.h>
@@ -117,9 +118,59 @@ void drain(HANDLE from, std::string* text) {
   while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) text->append(buffer, n);
 }
 
+// The child and all it starts, in one job object. While we wait, the job ends with our last
+// handle to it, so that a program ended from outside (Task Manager, a parent's stop) takes
+// the whole tree with it. Once the child has ended, whatever it left running is released
+// and goes on, as a background program would on other systems. Where the system refuses
+// (an older Windows inside a job of its own) the child simply runs without one.
+class Job {
+ public:
+  Job() : handle_(CreateJobObjectW(nullptr, nullptr)) { limit(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE); }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  ~Job() {
+    if (handle_) CloseHandle(handle_);
+  }
+  void adopt(HANDLE process) {
+    if (handle_ && !AssignProcessToJobObject(handle_, process)) {
+      CloseHandle(handle_);
+      handle_ = nullptr;
+    }
+  }
+  void release() { limit(0); }
+
+ private:
+  void limit(DWORD flags) {
+    if (!handle_) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    info.BasicLimitInformation.LimitFlags = flags;
+    SetInformationJobObject(handle_, JobObjectExtendedLimitInformation, &info, sizeof info);
+  }
+  HANDLE handle_;
+};
+
+// Ctrl+C and Ctrl+Break reach every program attached to the console, the child included; it
+// decides what they mean, and we stay to report how it ended.
+BOOL WINAPI leave_to_child(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+class ConsoleEventsToChild {
+ public:
+  explicit ConsoleEventsToChild(bool on) : on_(on && SetConsoleCtrlHandler(leave_to_child, TRUE)) {}
+  ConsoleEventsToChild(const ConsoleEventsToChild&) = delete;
+  ConsoleEventsToChild& operator=(const ConsoleEventsToChild&) = delete;
+  ~ConsoleEventsToChild() {
+    if (on_) SetConsoleCtrlHandler(leave_to_child, FALSE);
+  }
+
+ private:
+  bool on_;
+};
+
 }  // namespace
 
 int status_from_wait(int wait_status) { return wait_status; }
+
+int exit_status_for(int child_status) { return child_status; }
 
 Environment current_environment() {
   Environment env;
@@ -206,14 +257,19 @@ ProcessResult run_process(const ProcessSpec& request) {
   startup.hStdError = err_write.get();
 
   std::wstring folder = request.cwd ? request.cwd->native() : std::wstring();
+  ConsoleEventsToChild events(request.forward_signals);
+  Job job;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                      request.env ? environment.data() : nullptr, request.cwd ? folder.c_str() : nullptr, &startup,
-                      &info))
+  // Suspended until it is in the job, so that nothing it starts can escape it.
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, request.env ? environment.data() : nullptr,
+                      request.cwd ? folder.c_str() : nullptr, &startup, &info))
     throw SpawnError(name, errno_for(GetLastError()));
-  CloseHandle(info.hThread);
   Handle process;
   *process.out() = info.hProcess;
+  job.adopt(info.hProcess);
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
   in_read.close();
   out_write.close();
   err_write.close();
@@ -238,6 +294,7 @@ ProcessResult run_process(const ProcessSpec& request) {
   if (feeder.joinable()) feeder.join();
 
   WaitForSingleObject(process.get(), INFINITE);
+  job.release();
   DWORD code = 0;
   GetExitCodeProcess(process.get(), &code);
   result.status = static_cast<int>(code);

@@ -48,10 +48,7 @@ std::optional<int> run_words(const std::vector<std::string>& words) {
   std::string line = words.front();
   for (auto word = words.begin() + 1; word != words.end(); ++word) line += " " + *word;
 
-  std::string echo = colored(std::filesystem::current_path().string() + " $ ", "grey") + colored(line, "cyan") + "\n";
-  std::fwrite(echo.data(), 1, echo.size(), stdout);
-  // The child writes to the same stream; the prompt line has to be out before it starts.
-  std::fflush(stdout);
+  echo_command_line(line);
 
 #ifdef _WIN32
   ProcessSpec request{.argv = {"cmd", "/C", line}};
@@ -63,6 +60,13 @@ std::optional<int> run_words(const std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+void echo_command_line(const std::string& line) {
+  std::string echo = colored(std::filesystem::current_path().string() + " $ ", "grey") + colored(line, "cyan") + "\n";
+  std::fwrite(echo.data(), 1, echo.size(), stdout);
+  // The child writes to the same stream; the prompt line has to be out before it starts.
+  std::fflush(stdout);
+}
 
 std::optional<int> shell(const std::string& text) { return run_words(split_words(text)); }
 

@@ -29,6 +29,10 @@ std::optional<int> shell(const std::string& text);
 // stretch of command line, not an argument, so data inside one must already be quoted.
 std::optional<int> shell(const std::vector<std::string>& fragments);
 
+// The prompt line that `shell` prints before it runs `line`: "<cwd> $ <line>", coloured,
+// flushed so that it stands before anything the command writes.
+void echo_command_line(const std::string& line);
+
 // True when the account name of the real user id is "root" (by name, not by number);
 // always false on systems other than Linux and macOS.
 bool is_root(Platform platform = host_platform());

@@ -264,13 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "  - Inno Setup 6: https://jrsoftware.org/isdl.php\n"
                      "  - Visual Studio Build Tools\n",
                      nullptr, {}},
+        // Started as programs with their argument vectors, no shell between.
         PlatformCase{"WindowsInstall", "windows", "install", 0,
-                     "{cwd} $ \"dist\\velmoraprojects-x64.exe\" /VERYSILENT /SUPPRESSMSGBOXES /SP- /NORESTART\n",
+                     "{cwd} $ dist\\velmoraprojects-x64.exe /VERYSILENT /SUPPRESSMSGBOXES /SP- /NORESTART\n",
                      R"(dist\velmoraprojects-x64.exe)", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/SP-", "/NORESTART"}},
-        // sh, unlike cmd, takes the backslashes of the unquoted script path as escapes.
         PlatformCase{"WindowsPackage", "windows", "package", 0,
                      "{cwd} $ \"C:\\Program Files (x86)\\Inno Setup 6\\iscc.exe\" build\\inno\\projects.iss\n",
-                     R"(C:\Program Files (x86)\Inno Setup 6\iscc.exe)", {"buildinnoprojects.iss"}},
+                     R"(C:\Program Files (x86)\Inno Setup 6\iscc.exe)", {R"(build\inno\projects.iss)"}},
         PlatformCase{"MacInit", "macos", "init", 0,
                      "Installing macOS development dependencies...\n{cwd} $ brew install ruby\n{cwd} $ gem install fpm\n"
                      "Development dependencies installed successfully!\n",
@@ -301,6 +301,40 @@ TEST(Package, WindowsWithoutItsSetupScript) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Error: missing build/inno/projects.iss\n");
   EXPECT_TRUE(r.calls(R"(C:\Program Files (x86)\Inno Setup 6\iscc.exe)").empty());
+}
+
+// Each program step of a Windows recipe ends the command with its status when it fails or
+// cannot start.
+TEST(WindowsRecipe, AFailingOrMissingProgramEndsTheCommandWithItsStatus) {
+  const std::string install = R"(dist\velmoraprojects-x64.exe /VERYSILENT /SUPPRESSMSGBOXES /SP- /NORESTART)";
+  Fixture failing;
+  failing.recorder(R"(dist\velmoraprojects-x64.exe)", 3);
+  auto r = on_platform(failing, "windows", "install").run();
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, echo(failing, install) + "Error: " + install + " failed (exit status 3)\n");
+
+  Fixture missing;
+  auto gone = on_platform(missing, "windows", "install").run();
+  EXPECT_EQ(gone.status, 127);
+  EXPECT_EQ(gone.out, echo(missing, install) + "Error: cannot start dist\\velmoraprojects-x64.exe: No such file or directory\n");
+}
+
+// On Windows the refusals name the scripts that run there.
+TEST(WindowsRecipe, RefusalsNameBatchScripts) {
+  Fixture project;
+  project.script("build.bat", "@echo off\r\n");
+  auto install = on_platform(project, "windows", "install").run();
+  EXPECT_EQ(install.status, 1);
+  EXPECT_EQ(install.out.substr(0, install.out.find('\n')),
+            "Error: current directory has a .project/ folder but no 'install' script (e.g. .project/install.bat or "
+            ".project/install.windows.bat).");
+  auto update = on_platform(project, "windows", "update").run();
+  EXPECT_EQ(update.status, 1);
+  EXPECT_EQ(update.out,
+            "Error: current directory has a .project/ folder but no 'update' script (e.g. .project/update.bat).\n"
+            "  Project commands (when .project/ exists) are provided ONLY by scripts in that folder.\n"
+            "  Do NOT fall back to this tool's update logic.\n"
+            "  Add a .project/update.bat (or platform variant) for this project, or cd elsewhere.\n");
 }
 
 // ---- update ----
@@ -385,7 +419,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"./dist/velmora-projects_1.0.0.deb", "dl.example.org:/srv/downloads/"}},
         DeployCase{"MacOS", "macos", "deploy_host: h\ndeploy_dir: up/\n", "dist/velmora-projects_1.0.0.pkg", 0, "",
                    {"./dist/velmora-projects_1.0.0.pkg", "h:up/"}},
-        DeployCase{"Windows", "windows", kDeploySettings, "dist/velmoraprojects-x64.exe", 0, "",
+        // On Windows a failing program step ends the command with its status.
+        DeployCase{"Windows", "windows", kDeploySettings, "dist/velmoraprojects-x64.exe", 1,
+                   "Error: scp ./dist/velmoraprojects-x64.exe dl.example.org:/srv/downloads/ failed (exit status 1)\n",
                    {"./dist/velmoraprojects-x64.exe", "dl.example.org:/srv/downloads/"}},
         DeployCase{"NoSettingsFile", "linux", nullptr, "dist/velmora-projects_1.0.0.deb", 1,
                    "Error: set deploy_host and deploy_dir in {settings}\n", {}},

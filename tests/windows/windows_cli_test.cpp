@@ -63,11 +63,24 @@ class WindowsTool : public ::testing::Test {
     // Windows programs the scripts may call; Wine appends WINEPATH to the search path.
     f.env("WINEPATH", windows_path(winbin()));
     f.env("WINEDEBUG", "-all");
+    // Wine reads the command line from this side in the locale's character set: UTF-8.
+    f.env("LC_ALL", "C.UTF-8");
     fs::create_directories(winbin());
   }
 
   fs::path winbin() const { return f.root() / "winbin"; }
-  static std::string print_args() { return windows_path(windows_out() / "tool/tests/windows/print_args.exe"); }
+  static fs::path test_program(const std::string& name) { return windows_out() / "tool/tests/windows" / name; }
+  static std::string print_args() { return windows_path(test_program("print_args.exe")); }
+
+  // The tool run by a Windows parent that reports its whole exit code (see exit_code_parent).
+  void through_windows_parent(std::vector<std::string> parent_options = {}) {
+    f.wrap([parent_options](std::vector<std::string> argv) {
+      argv.front() = windows_path(windows_out() / "velmora-projects.exe");
+      argv.insert(argv.begin(), parent_options.begin(), parent_options.end());
+      argv.insert(argv.begin(), {required_variable("VELMORA_WINE"), test_program("exit_code_parent.exe").string()});
+      return argv;
+    });
+  }
 
   RunResult run(std::vector<std::string> args) {
     f.args(std::move(args));
@@ -89,6 +102,8 @@ TEST_F(WindowsTool, DispatchesBatchScriptsWithTheirHelpAndVariants) {
 
   RunResult help = run({"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
+  // The name users type, not the file's.
+  EXPECT_NE(help.out.find("Usage: projects [OPTIONS] COMMAND [ARGS]...\n"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("Project commands:\n" + help_row("build", "Build the thing [web]")), std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find("Additional project commands:\n" + help_row("test", "Test")), std::string::npos) << help.out;
@@ -139,6 +154,100 @@ TEST_F(WindowsTool, TheToolEndsWithTheScriptsExitCode) {
   }
 }
 
+// Windows has no signals: a 32-bit exit code, negative or beyond 255, is passed on unchanged.
+TEST_F(WindowsTool, ExitCodesPassUnchangedToAWindowsParent) {
+  through_windows_parent();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"-1", "0xFFFFFFFF"}, {"3", "0x00000003"}, {"256", "0x00000100"}, {"-1073741819", "0xC0000005"}};
+  for (const auto& [code, reported] : cases) {
+    f.file(".project/finish.bat", batch({"exit /b " + code}));
+    RunResult r = run({"finish"});
+    EXPECT_EQ(r.out, "exit code " + reported + "\n") << code << ": " << r.err;
+  }
+}
+
+TEST_F(WindowsTool, NonAsciiArgumentsAndCommandNamesArriveUnchanged) {
+  f.file(".project/args.bat", batch({"\"" + print_args() + "\" %*"}))
+      .file(".project/構築.bat", batch({"\"" + print_args() + "\" built %*"}))
+      .file(".project/bâtir.bat", batch({"rem projects:help Bâtit tout", "\"" + print_args() + "\" %*"}));
+  const std::vector<std::string> arguments = {"日本", "é", "naïve café", "Ωmega"};
+  std::vector<std::string> args = {"args"};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  RunResult r = run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (const auto& argument : arguments) expected += "[" + argument + "]\n";
+  EXPECT_EQ(r.out, expected);
+
+  RunResult help = run({"--help"});
+  EXPECT_NE(help.out.find("  構築 "), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("  bâtir "), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find(" Bâtit tout\n"), std::string::npos) << help.out;
+  EXPECT_EQ(run({"構築", "日本"}).out, "[built]\n[日本]\n");
+  EXPECT_EQ(run({"bâtir", "x"}).out, "[x]\n");
+}
+
+TEST_F(WindowsTool, AHelpCommentAfterAByteOrderMarkIsRead) {
+  f.file(".project/build.bat", "\xEF\xBB\xBF@echo off\r\nrem projects:help Marked batch\r\n")
+      .file(".project/lint.sh", "\xEF\xBB\xBF# projects:help Marked shell\n");
+  RunResult help = run({"--help"});
+  EXPECT_NE(help.out.find(help_row("build", "Marked batch")), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find(help_row("lint", "Marked shell")), std::string::npos) << help.out;
+}
+
+// A console's Ctrl+Break reaches the tool and the script alike: the script decides, and the
+// tool stays to end with its status instead of ending at once and leaving the script to run
+// on by itself.
+TEST_F(WindowsTool, CtrlBreakIsTheScriptsToAnswer) {
+  fs::copy_file(test_program("break_waiter.exe"), winbin() / "bash.exe");
+  f.file(".project/wait.sh", "# the stand-in bash waits for Ctrl+Break\n");
+  const std::string started = windows_path(f.root() / "started");
+  through_windows_parent({"--break-after", started});
+  RunResult r = run({"wait", started});
+  EXPECT_EQ(r.out, "break\nexit code 0x00000007\n") << r.err;
+}
+
+// The script and all it started belong to a job that ends with the tool.
+TEST_F(WindowsTool, EndingTheToolEndsTheScript) {
+  fs::copy_file(test_program("break_waiter.exe"), winbin() / "bash.exe");
+  f.file(".project/wait.sh", "# the stand-in bash waits\n");
+  const std::string started = windows_path(f.root() / "started");
+  through_windows_parent({"--end-after", started});
+  RunResult r = run({"wait", started});
+  EXPECT_EQ(r.out, "the script ended with the program\nexit code 0x00000001\n") << r.err;
+}
+
+// The recipes start their programs themselves, at the paths they name, and a failing one ends
+// the command with its status.
+TEST_F(WindowsTool, PackageAndInstallStartTheirPrograms) {
+  const fs::path inno = fs::path(required_variable("WINEPREFIX")) / "drive_c/Program Files (x86)/Inno Setup 6";
+  fs::create_directories(inno);
+  fs::copy_file(test_program("print_args.exe"), inno / "iscc.exe", fs::copy_options::overwrite_existing);
+  fs::create_directories(f.project() / "dist");
+  fs::copy_file(test_program("print_args.exe"), f.project() / "dist/velmoraprojects-x64.exe");
+  f.file("build/inno/projects.iss", "; setup script\r\n");
+
+  struct Case {
+    std::string command, status, line, out;
+    int expected;
+  };
+  const std::string installer = "dist\\velmoraprojects-x64.exe /VERYSILENT /SUPPRESSMSGBOXES /SP- /NORESTART";
+  const std::string compiler = "\"C:\\Program Files (x86)\\Inno Setup 6\\iscc.exe\" build\\inno\\projects.iss";
+  const std::vector<Case> cases = {
+      {"package", "0", compiler, "[build\\inno\\projects.iss]\n", 0},
+      {"install", "0", installer, "[/VERYSILENT]\n[/SUPPRESSMSGBOXES]\n[/SP-]\n[/NORESTART]\n", 0},
+      {"install", "5", installer,
+       "[/VERYSILENT]\n[/SUPPRESSMSGBOXES]\n[/SP-]\n[/NORESTART]\nError: " + installer + " failed (exit status 5)\n", 5},
+  };
+  for (const auto& c : cases) {
+    f.env("PRINT_ARGS_STATUS", c.status);
+    RunResult r = run({c.command});
+    EXPECT_EQ(r.status, c.expected) << c.command << ": " << r.err;
+    EXPECT_EQ(r.out, windows_path(f.project()) + " $ " + c.line + "\n" + c.out) << c.command;
+  }
+  fs::remove_all(inno);
+}
+
 TEST_F(WindowsTool, ShellScriptsRunWithBashFromTheSearchPathOrFailWith127) {
   f.file(".project/lint.sh", "echo lint\n");
   RunResult missing = run({"lint", "x"});
@@ -173,6 +282,9 @@ TEST_F(WindowsTool, SettingsComeFromAppDataAfterTheLegacyCopy) {
   RunResult r = run({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\\AppData\\Roaming\\projects\\projects.yml\n"), std::string::npos) << r.out;
+  // Native paths, each backslash once.
+  EXPECT_NE(r.out.find("\ndir:     '" + windows_path(f.root() / "code") + "'\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nresolved:'" + windows_path(f.root() / "code") + "'\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("one"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("two"), std::string::npos) << r.out;
   EXPECT_EQ(cli_test::read_file(appdata / "projects/projects.yml"), legacy);
@@ -184,6 +296,24 @@ TEST_F(WindowsTool, SettingsComeFromAppDataAfterTheLegacyCopy) {
   EXPECT_NE(again.out.find("two"), std::string::npos) << again.out;
   fs::remove_all(appdata / "projects");
   fs::remove_all(appdata / ".projects");
+}
+
+TEST_F(WindowsTool, ListShowsAHomeFolderInWindowsForm) {
+  const fs::path appdata = wine_appdata();
+  // Wine gives its programs the prefix's user folder as their home (USERPROFILE).
+  const fs::path home = appdata.parent_path().parent_path();
+  const fs::path code = home / "velmora-cödé";
+  fs::remove_all(appdata / "projects");
+  cli_test::write_file(appdata / "projects/projects.yml", "dir: '~/velmora-cödé'\n");
+  fs::create_directories(code / "prøjekt");
+  f.unset_env("HOME");
+  RunResult r = run({"list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nresolved:'C:\\users\\" + home.filename().string() + "\\velmora-cödé'\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n  prøjekt\n"), std::string::npos) << r.out;
+  fs::remove_all(appdata / "projects");
+  fs::remove_all(code);
 }
 
 TEST_F(WindowsTool, TerminalOpensWindowsTerminalInTheFolder) {
