@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> words;
     try {
       words = qel::posix_split(command.shellCommand.toStdString());
-    } catch (const std::invalid_argument&) {
+    } catch (const qel::Error&) {
       fuzz::require(false, "a command's shell line does not split");
     }
     fuzz::require(words == std::vector<std::string>{"projects", command.name.toStdString()},

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> split;
   try {
     split = qel::posix_split(input);
-  } catch (const std::invalid_argument&) {
+  } catch (const qel::Error&) {
     return 0;  // an unterminated quote or escape
   }
   fuzz::require(qel::posix_split(quoted_line(split)) == split, "a split line's words do not quote back");
