@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   using namespace qel::utilities;
   const std::string work = Directory::RemoveTrailingSlash(argv[1]) + "/";
 
-  qel::Settings::Init({{"App_Name", "consumer"}});
+  qel::Settings::Init(nlohmann::json{{"App_Name", "consumer"}});
   check(qel::Settings::Get("App_Name") == "consumer", "settings: the application's value");
   check(qel::Settings::Get("Stats_FlushLimiter") == 5, "settings: the library's default");
 
