@@ -19,7 +19,9 @@ case "$mode" in
     cmake -S "$here/installed" -B "$work/build" "${configure[@]}" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
     ;;
   in_tree)
-    cmake -S "$here/in_tree" -B "$work/build" "${configure[@]}" -DQEL_SOURCE_DIR="$from" >/dev/null
+    # Its own copy of the library is compiled without optimisation: quicker, and nothing
+    # else links it.
+    cmake -S "$here/in_tree" -B "$work/build" "${configure[@]}" -DCMAKE_BUILD_TYPE=Debug -DQEL_SOURCE_DIR="$from" >/dev/null
     ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
