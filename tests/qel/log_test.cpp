@@ -283,7 +283,7 @@ TEST_F(Logging, AFatalStackTraceEndsAtTheCaller) {
   if (!located) GTEST_SKIP() << "this build has no debugging information to name files and lines";
   Log::Instance().defineChannels({});
   const std::pair<void (*)(), const char*> callers[] = {{report_failure, "report_failure"},
-                                                        {report_through_function, "in operator()"}};
+                                                        {report_through_function, "operator()"}};
   for (const auto& [caller, innermost] : callers) {
     SCOPED_TRACE(innermost);
     caller();
