@@ -3,6 +3,7 @@
 // hostile name cannot change what the line does.
 
 #include "gui/services/project_service.h"
+#include "qel/error.h"
 #include "qel/shell/shell_words.h"
 #include "tests/fuzz/fuzz_support.h"
 

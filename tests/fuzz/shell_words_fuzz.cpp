@@ -2,6 +2,7 @@
 // argument can hold) split back into exactly those words, alone and joined; and any line the
 // splitter takes splits the same again once its words are quoted.
 
+#include "qel/error.h"
 #include "qel/shell/shell_words.h"
 #include "tests/fuzz/fuzz_support.h"
 
