@@ -150,7 +150,7 @@ nlohmann::json _load_gui_settings(const fs::path& file) {
     return cfg;
   } catch (const YAML::Exception& e) {
     throw std::runtime_error(e.what());
-  } catch (const std::invalid_argument& e) {
+  } catch (const qel::Error& e) {
     throw std::runtime_error(e.what());
   }
 }

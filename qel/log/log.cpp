@@ -1,11 +1,14 @@
 #include "qel/log/log.h"
 
+#include "qel/error.h"
+
 #include "qel/settings/settings.h"
 #include "qel/utilities/file.h"
 #include "qel/utilities/stack_trace.h"
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -19,10 +22,9 @@ using utilities::source_line;
 using utilities::StackFrame;
 
 // The record of a defined channel; a number without one is the caller's error.
-Log::ChannelObj& record(int channel) {
-  auto& channels = Log::Instance().channels;
+Log::ChannelObj& record(std::map<int, Log::ChannelObj>& channels, int channel) {
   auto found = channels.find(channel);
-  if (found == channels.end()) throw std::out_of_range(fmt::format("Log channel {} is not defined", channel));
+  if (found == channels.end()) throw Error(fmt::format("Log channel {} is not defined", channel));
   return found->second;
 }
 
@@ -41,11 +43,23 @@ bool is_plumbing_frame(const StackFrame& frame) {
   return frame.function.empty() || starts_with(frame.function, "std::") || starts_with(frame.file, "/usr/include/");
 }
 
-// The stack from the outermost call to the code that called the level function. The
-// number of frames the logger occupies depends on what the compiler inlined, so they are
-// recognised by where they come from rather than counted.
+// The code that logged the message being modified on this thread, and the return address
+// into it; modifiers receive only the channel and the message.
+thread_local CodeLocation logged_from;
+thread_local const void* logged_from_address = nullptr;
+
+// The stack from the outermost call to the code that called the level function: the
+// frames above the one that the level function returns into. Where that address is not
+// among the frames, the logger's frames are recognised by where they come from, since
+// their number depends on what the compiler inlined.
 std::vector<StackFrame> caller_stack() {
   auto frames = current_stack();
+  const auto call = reinterpret_cast<std::uintptr_t>(logged_from_address) - 1;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].address != call) continue;
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(i));
+    return frames;
+  }
   size_t caller = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     if (is_logger_frame(frames[i])) caller = i + 1;
@@ -55,14 +69,22 @@ std::vector<StackFrame> caller_stack() {
   return frames;
 }
 
-// The code that logged the message being modified on this thread; modifiers receive only
-// the channel and the message.
-thread_local std::source_location logged_from;
-
 std::string code_location(const std::string& message, bool full_path) {
   std::string_view file = logged_from.file_name();
   if (!full_path) file = file.substr(file.find_last_of("/\\") + 1);
   return fmt::format("({} @ {}) {}\n\t{}", file, logged_from.line(), logged_from.function_name(), message);
+}
+
+std::tm local_now() {
+  if (auto clock = Log::Clock.get()) return (*clock)();
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local;
 }
 
 std::string trimmed(const std::string& text) {
@@ -88,45 +110,80 @@ Log::ChannelObj::ChannelObj(int channelEnum, std::optional<std::vector<Modifier>
 
 Log& Log::Instance() { return Singleton<Log>::Instance(Private{}); }
 
+std::map<int, Log::ChannelObj> Log::channels() const {
+  std::lock_guard guard(_lock);
+  return _channels;
+}
+
+void Log::SetChannel(ChannelObj channel) {
+  std::lock_guard guard(_lock);
+  _channels.insert_or_assign(channel.channelEnum, std::move(channel));
+}
+
+void Log::ClearChannels() {
+  std::lock_guard guard(_lock);
+  _channels.clear();
+}
+
 void Log::Init(const std::vector<std::string>& outputFileList, const std::string& logTitle) {
-  if (!channels.empty()) return;
-  defineChannels(outputFileList);
+  {
+    std::lock_guard guard(_lock);
+    if (!_channels.empty()) return;
+    define_channels(outputFileList);
+  }
   EmitLogStart(logTitle);
 }
 
 void Log::defineChannels(const std::vector<std::string>& outputFileList) {
+  std::lock_guard guard(_lock);
+  define_channels(outputFileList);
+}
+
+void Log::define_channels(const std::vector<std::string>& outputFileList) {
   const std::vector<Modifier> stamped = {PrependChannelName, PrependTimestamp};
   const std::vector<Modifier> traced = {PrependChannelName, PrependTimestamp, AppendStackTrace};
   const std::vector<Dispatcher> everywhere = {DispatachToStdOut, DispatchToFiles, DispatchToConsole};
   const std::vector<Dispatcher> console = {DispatachToStdOut, DispatchToConsoleInternal};
 
-  channels.clear();
-  channels.emplace(Channel::Null, ChannelObj(Channel::Null, std::nullopt, std::nullopt, std::nullopt));
-  channels.emplace(Channel::Raw, ChannelObj(Channel::Raw, std::nullopt, everywhere, outputFileList));
-  channels.emplace(Channel::Fatal, ChannelObj(Channel::Fatal, traced, everywhere, outputFileList));
+  _channels.clear();
+  _channels.emplace(Channel::Null, ChannelObj(Channel::Null, std::nullopt, std::nullopt, std::nullopt));
+  _channels.emplace(Channel::Raw, ChannelObj(Channel::Raw, std::nullopt, everywhere, outputFileList));
+  _channels.emplace(Channel::Fatal, ChannelObj(Channel::Fatal, traced, everywhere, outputFileList));
   for (int channel : {Channel::Error, Channel::Warning, Channel::Info, Channel::Trace, Channel::Verbose,
                       Channel::External})
-    channels.emplace(channel, ChannelObj(channel, stamped, everywhere, outputFileList));
+    _channels.emplace(channel, ChannelObj(channel, stamped, everywhere, outputFileList));
   // The internal console keeps the file list but has no file dispatcher: its lines never
   // reach the log files.
-  channels.emplace(Channel::Console, ChannelObj(Channel::Console, stamped, console, outputFileList));
+  _channels.emplace(Channel::Console, ChannelObj(Channel::Console, stamped, console, outputFileList));
 }
 
-void Log::doLog(int channel, const std::string& message, std::source_location where) {
+[[gnu::noinline]] void Log::doLog(int channel, const std::string& message, CodeLocation where) {
+  log(channel, message, where, __builtin_return_address(0));
+}
+
+void Log::log(int channel, const std::string& message, CodeLocation where, const void* caller) {
   if (setting_on("Log_Disable")) return;
   if (setting_on("Log_ShortToPrimitive")) {
     PrimitiveLog(message);
     return;
   }
-  if (channels.empty()) {
-    std::cout << "Log not init'd correctly?" << std::endl;
-    defineChannels({});
+  // A copy: other threads may change the records meanwhile, and a modifier or dispatcher
+  // may log itself.
+  std::optional<ChannelObj> copy;
+  {
+    std::lock_guard guard(_lock);
+    if (_channels.empty()) {
+      std::cout << "Log not init'd correctly?" << std::endl;
+      define_channels({});
+    }
+    copy = record(_channels, channel);
   }
-  const ChannelObj& target = record(channel);
+  const ChannelObj& target = *copy;
   // Disabling a channel silences it; its record stays, so it can be enabled again.
   if (!target.enabled) return;
   std::string text = message;
   logged_from = where;
+  logged_from_address = caller;
   if (target.msgModifiersList)
     for (const auto& modify : *target.msgModifiersList) text = modify(target, text);
   if (target.msgDispatcherList)
@@ -136,49 +193,58 @@ void Log::doLog(int channel, const std::string& message, std::source_location wh
 void Log::EmitLogStart(const std::string& titleStr) {
   static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm now = Clock();
+  std::tm now = local_now();
   const std::string dashes(23, '-');
   Raw(fmt::format("\n{} [{}] {} \n\tLog Started {:02} {} {:04} - {:02}:{:02}:{:02}\n", dashes, titleStr, dashes,
                   now.tm_mday, months[now.tm_mon % 12], now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec));
 }
 
-void Log::EnableChannel(int channel) { record(channel).enabled = true; }
-void Log::DisableChannel(int channel) { record(channel).enabled = false; }
+void Log::EnableChannel(int channel) {
+  Log& logger = Instance();
+  std::lock_guard guard(logger._lock);
+  record(logger._channels, channel).enabled = true;
+}
 
-void Log::Raw(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Raw, message, where);
+void Log::DisableChannel(int channel) {
+  Log& logger = Instance();
+  std::lock_guard guard(logger._lock);
+  record(logger._channels, channel).enabled = false;
 }
-void Log::Fatal(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Fatal, message, where);
+
+[[gnu::noinline]] void Log::Raw(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Raw, message, where, __builtin_return_address(0));
 }
-void Log::Error(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Error, message, where);
+[[gnu::noinline]] void Log::Fatal(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Fatal, message, where, __builtin_return_address(0));
 }
-void Log::Warning(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Warning, message, where);
+[[gnu::noinline]] void Log::Error(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Error, message, where, __builtin_return_address(0));
 }
-void Log::Info(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Info, message, where);
+[[gnu::noinline]] void Log::Warning(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Warning, message, where, __builtin_return_address(0));
 }
-void Log::Debug(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Trace, message, where);
+[[gnu::noinline]] void Log::Info(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Info, message, where, __builtin_return_address(0));
 }
-void Log::Trace(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Trace, message, where);
+[[gnu::noinline]] void Log::Debug(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Trace, message, where, __builtin_return_address(0));
 }
-void Log::Verbose(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Verbose, message, where);
+[[gnu::noinline]] void Log::Trace(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Trace, message, where, __builtin_return_address(0));
 }
-void Log::ConsoleInternal(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::Console, message, where);
+[[gnu::noinline]] void Log::Verbose(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Verbose, message, where, __builtin_return_address(0));
 }
-void Log::ExternalStream(const std::string& message, std::source_location where) {
-  Instance().doLog(Channel::External, message, where);
+[[gnu::noinline]] void Log::ConsoleInternal(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::Console, message, where, __builtin_return_address(0));
+}
+[[gnu::noinline]] void Log::ExternalStream(const std::string& message, CodeLocation where) {
+  Instance().log(Channel::External, message, where, __builtin_return_address(0));
 }
 void Log::PrimitiveLog(const std::string& message) { std::cout << message << std::endl; }
 
 std::string Log::PrependTimestamp(const ChannelObj&, const std::string& message) {
-  std::tm now = Clock();
+  std::tm now = local_now();
   return fmt::format("({:02}:{:02}:{:02}) {}", now.tm_hour, now.tm_min, now.tm_sec, message);
 }
 
@@ -214,11 +280,11 @@ void Log::DispatchToFiles(const ChannelObj& channel, const std::string& message)
 }
 
 void Log::DispatchToConsole(const ChannelObj& channel, const std::string& message) {
-  if (OnDispatchToVMDC) OnDispatchToVMDC(channel.channelEnum, message);
+  if (auto hook = OnDispatchToVMDC.get()) (*hook)(channel.channelEnum, message);
 }
 
 void Log::DispatchToConsoleInternal(const ChannelObj&, const std::string& message) {
-  if (OnDispatchToVMDCInternal) OnDispatchToVMDCInternal(message);
+  if (auto hook = OnDispatchToVMDCInternal.get()) (*hook)(message);
 }
 
 Log::LogStdStreams::LogStdStreams() : exceptions_at_entry_(std::uncaught_exceptions()) {

@@ -3,14 +3,17 @@
 // (channel name, time stamp, stack trace) and its dispatchers (standard output, log files,
 // console hooks). Two grouped settings switch it: `Log_Disable` silences everything and
 // `Log_ShortToPrimitive` prints bare messages; both are read for every message.
+// Thread safety: safe; channels and hooks may be used from any thread (lines may interleave).
 
+#include "qel/log/code_location.h"
+#include "qel/log/hook.h"
 #include "qel/utilities/singleton.h"
 
 #include <ctime>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,52 +51,49 @@ class Log : public utilities::Singleton<Log> {
   static Log& Instance();
   explicit Log(Private) {}
 
-  // Empty until the channels are defined; afterwards never redefined.
-  std::map<int, ChannelObj> channels;
+  // A copy of the channel records: empty until the channels are defined, which happens once.
+  std::map<int, ChannelObj> channels() const;
+  // Adds or replaces one record, for channels an application defines on its own.
+  void SetChannel(ChannelObj channel);
+  // Drops every record, so that the next Init or message defines the channels anew.
+  void ClearChannels();
 
   // Console callbacks, looked up for every message; an error they raise reaches the code
   // that logged.
-  static inline std::function<void(int channel, const std::string& message)> OnDispatchToVMDC;
-  static inline std::function<void(const std::string& message)> OnDispatchToVMDCInternal;
-  // The local time that time stamps and the start banner show; replaceable for tests.
-  static inline std::function<std::tm()> Clock = [] {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-  };
+  static inline constinit Hook<void(int channel, const std::string& message)> OnDispatchToVMDC;
+  static inline constinit Hook<void(const std::string& message)> OnDispatchToVMDCInternal;
+  // The local time that time stamps and the start banner show, where set (for tests);
+  // unset, the system's local time.
+  static inline constinit Hook<std::tm()> Clock;
 
   // Defines the channels for these log files and logs the start banner, unless channels
   // exist already (then nothing at all happens).
   void Init(const std::vector<std::string>& outputFileList, const std::string& logTitle);
   void defineChannels(const std::vector<std::string>& outputFileList);
   // Sends the message through the channel's modifiers and dispatchers; a disabled channel
-  // drops it. `where` is the code that logged, for the code-location modifiers. Throws
-  // std::out_of_range for a channel without a record, and what a log file or hook throws.
-  void doLog(int channel, const std::string& message, std::source_location where = std::source_location::current());
+  // drops it. `where` is the code that logged, for the code-location modifiers, and the
+  // stack trace ends there. Throws qel::Error for a channel without a record, and what a
+  // log file or hook throws.
+  void doLog(int channel, const std::string& message, CodeLocation where = CodeLocation::current());
 
   static void EmitLogStart(const std::string& titleStr);
-  // Turn a channel's messages on or off. Throw std::out_of_range for a channel without a
+  // Turn a channel's messages on or off. Throw qel::Error for a channel without a
   // record.
   static void EnableChannel(int channel);
   static void DisableChannel(int channel);
 
   // Level functions, each logging on its channel (Debug on Trace).
-  static void Raw(const std::string& message, std::source_location where = std::source_location::current());
+  static void Raw(const std::string& message, CodeLocation where = CodeLocation::current());
   // Logs with a stack trace that ends at the caller; does not stop the program.
-  static void Fatal(const std::string& message, std::source_location where = std::source_location::current());
-  static void Error(const std::string& message, std::source_location where = std::source_location::current());
-  static void Warning(const std::string& message, std::source_location where = std::source_location::current());
-  static void Info(const std::string& message, std::source_location where = std::source_location::current());
-  static void Debug(const std::string& message, std::source_location where = std::source_location::current());
-  static void Trace(const std::string& message, std::source_location where = std::source_location::current());
-  static void Verbose(const std::string& message, std::source_location where = std::source_location::current());
-  static void ConsoleInternal(const std::string& message, std::source_location where = std::source_location::current());
-  static void ExternalStream(const std::string& message, std::source_location where = std::source_location::current());
+  static void Fatal(const std::string& message, CodeLocation where = CodeLocation::current());
+  static void Error(const std::string& message, CodeLocation where = CodeLocation::current());
+  static void Warning(const std::string& message, CodeLocation where = CodeLocation::current());
+  static void Info(const std::string& message, CodeLocation where = CodeLocation::current());
+  static void Debug(const std::string& message, CodeLocation where = CodeLocation::current());
+  static void Trace(const std::string& message, CodeLocation where = CodeLocation::current());
+  static void Verbose(const std::string& message, CodeLocation where = CodeLocation::current());
+  static void ConsoleInternal(const std::string& message, CodeLocation where = CodeLocation::current());
+  static void ExternalStream(const std::string& message, CodeLocation where = CodeLocation::current());
   // The message unchanged on standard output, past channels and switches.
   static void PrimitiveLog(const std::string& message);
 
@@ -137,6 +137,14 @@ class Log : public utilities::Singleton<Log> {
     std::streambuf* saved_error_;
     int exceptions_at_entry_;
   };
+
+ private:
+  // `caller` is the return address into the code that logged.
+  void log(int channel, const std::string& message, CodeLocation where, const void* caller);
+  void define_channels(const std::vector<std::string>& outputFileList);  // with _lock held
+
+  mutable std::mutex _lock;
+  std::map<int, ChannelObj> _channels;
 };
 
 }  // namespace qel

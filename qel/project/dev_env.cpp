@@ -1,5 +1,7 @@
 #include "qel/project/dev_env.h"
 
+#include "qel/error.h"
+
 #include "qel/project/pty_run.h"
 #include "qel/python/interpreter.h"
 #include "qel/shell/process.h"
@@ -153,7 +155,7 @@ std::vector<std::string> managers_of(Platform platform) {
     case Platform::Linux: return {"apt"};
     case Platform::Other: break;
   }
-  throw std::invalid_argument("No package managers known for the operating system " + system_name(platform));
+  throw Error("No package managers known for the operating system " + system_name(platform));
 }
 
 // The bar that `sparkr 1 <percent> 100` draws for the middle value. Empty where sparkr does
@@ -226,7 +228,7 @@ std::vector<std::string> DevEnv::ScanForImportsInDirs(const std::vector<std::str
   for (const auto& dir : dirPathList) {
     for (const auto& path : GetAllFilePathsRecursive(dir, kSourceExtension)) {
       std::string text = utilities::File::Read(path);
-      if (!is_utf8(text)) throw std::runtime_error(path + ": not UTF-8 text");
+      if (!is_utf8(text)) throw Error(path + ": not UTF-8 text");
       std::istringstream content(text);
       for (std::string line; std::getline(content, line);) {
         if (line.find("import") == std::string::npos) continue;
@@ -266,7 +268,7 @@ std::vector<std::string> DevEnv::ScanForImportsInDirs(const std::vector<std::str
 DevEnv::InstallResult DevEnv::InstallDependency(const std::string& depName, const json& deps, double progress,
                                                 Platform platform) {
   if (!deps.is_object() || !deps.contains(kInstallerKey) || !deps.contains("custom"))
-    throw std::invalid_argument(
+    throw Error(
         fmt::format("The dependency map needs a \"{}\" table and a \"custom\" table", kInstallerKey));
   const auto managers = managers_of(platform);
   const std::string system = system_name(platform);
@@ -292,7 +294,7 @@ DevEnv::InstallResult DevEnv::InstallDependency(const std::string& depName, cons
       output = run.out;
       if (errors_to_stdout) std::cout << run.err << std::flush;
       if (run.status != 0)
-        throw std::runtime_error(fmt::format("{} ended with exit status {}", joined(argv, " "), run.status));
+        throw Error(fmt::format("{} ended with exit status {}", joined(argv, " "), run.status));
       result.info += run.out;
     } catch (const std::exception& e) {
       result.error = "Exception :\n\n" + (output.empty() ? std::string(e.what()) : output);
@@ -379,7 +381,7 @@ void DevEnv::CompileQtUIFiles() {
     // failure does not leave the program somewhere else.
     ProcessResult run = run_process({.argv = argv, .cwd = file.parent_path(), .capture_stdout = true});
     if (run.status != 0)
-      throw std::runtime_error(fmt::format("{} (in {}) ended with exit status {}", joined(argv, " "),
+      throw Error(fmt::format("{} (in {}) ended with exit status {}", joined(argv, " "),
                                            file.parent_path().string(), run.status));
     Log(run.out);
   }

@@ -3,6 +3,7 @@
 // (Python 3): find the outside modules a source tree imports and install them through pip or
 // the system's package managers, compile Qt user-interface files, and the hint for starting
 // a program inside its pipenv environment.
+// Thread safety: not safe: it prints, runs installers and changes the working folder; one thread at a time.
 
 #include "qel/shell/platform.h"
 
@@ -28,7 +29,7 @@ class DevEnv {
   static void Bootstrap();
 
   // Compiles every ".ui" file below the current folder with pyuic5 into a lower-case ".py"
-  // beside it. Stops with std::runtime_error (or qel::SpawnError) at the first failure.
+  // beside it. Stops with qel::Error (or qel::SpawnError) at the first failure.
   static void CompileQtUIFiles();
 
   // Scans the folders for outside modules, installs each through InstallDependency and
@@ -41,7 +42,7 @@ class DevEnv {
   // "apt", "brew", "port", "scoop", "choco") to tables from dependency name to what to
   // install; "pip" and "custom" are required. `progress` (0 to 1) draws the header's glyph.
   // Installer failures become `error`; a map without the required tables or an operating
-  // system other than Linux, macOS and Windows throws std::invalid_argument.
+  // system other than Linux, macOS and Windows throws qel::Error.
   static InstallResult InstallDependency(const std::string& depName, const nlohmann::json& deps, double progress,
                                          Platform platform = host_platform());
 

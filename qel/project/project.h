@@ -1,6 +1,7 @@
 #pragma once
 // Starting a program's command group from its arguments, optionally from the repository
 // folder above the program, and installing requirement lists.
+// Thread safety: not safe: it changes the working folder of the whole process; one thread at a time.
 
 #include <functional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "qel/project/pty_run.h"
 
+#include "qel/error.h"
+
 #include "qel/project/forkpty.h"
 #include "qel/shell/cloexec_pipe.h"
 #include "qel/shell/process.h"
@@ -25,7 +27,7 @@ struct Fd {
 }  // namespace
 
 PtyResult run_in_pty(const std::vector<std::string>& argv) {
-  if (argv.empty()) throw std::invalid_argument("empty argument vector");
+  if (argv.empty()) throw Error("empty argument vector");
   // Resolved before forking, so the child does nothing but exec.
   auto program = find_program(argv.front());
   if (!program) throw SpawnError(argv.front(), ENOENT);

@@ -1,6 +1,7 @@
 #pragma once
 // Running a program on a pseudo-terminal, for tools that only draw their output when they
 // believe they talk to a terminal.
+// Thread safety: safe; each call has its own terminal and child.
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #pragma once
 // Running a script file of the library's scripting language (Python 3) in namespaces that the
 // caller can read afterwards.
+// Thread safety: only with the interpreter lock held, as every use of the interpreter.
 
 #include <pybind11/pytypes.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The embedded interpreter of the library's scripting language (Python 3). Only programs
 // that link this module carry libpython; the command-line tool does not.
+// Thread safety: ensure_interpreter from one thread at start; then only with the interpreter lock held.
 
 #include <string>
 #include <vector>

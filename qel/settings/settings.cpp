@@ -1,5 +1,7 @@
 #include "qel/settings/settings.h"
 
+#include "qel/error.h"
+
 #include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 #include "qel/shell/system_name.h"
@@ -14,9 +16,14 @@ using nlohmann::json;
 
 namespace qel {
 
-json Settings::Context = json::object();
+json& Settings::Context() {
+  // Never destroyed: static destructors elsewhere may still log, and logging reads it.
+  static json* context = new json(json::object());
+  return *context;
+}
 
-const Settings::Group Settings::DefaultSettings("Default", json{
+const Settings::Group& Settings::DefaultSettings() {
+  static const Group* defaults = new Group("Default", json{
     {"Client_PretendIsOnline", false},
     {"Client_SkipInitialServerHello", false},
     {"Client_DisableEmailSends", false},
@@ -39,7 +46,9 @@ const Settings::Group Settings::DefaultSettings("Default", json{
     {"Log_ServerLogPath_Linux", "tmp/var/log/velmoramail/server.log"},
     {"Log_ServerLogPath_Darwin", "tmp/velmoramaillog/"},
     {"Log_ServerLogPath_Windows", "c:/VMData/"},
-});
+  });
+  return *defaults;
+}
 
 Settings::Group::Group(std::string name, const json& settingsDict, const std::string& settingsFile, bool devModeOnly)
     : Name(std::move(name)) {
@@ -58,7 +67,7 @@ json Settings::Group::GetDictFromFile(const std::string& file) const {
     YamlBudget budget(text.size());
     return yaml_to_json(documents.empty() ? YAML::Node() : documents.front(), budget);
   }
-  throw std::invalid_argument("Unknown extension " + extension);
+  throw Error("Unknown extension " + extension);
 }
 
 void Settings::Group::SaveToFile(const std::string& file) const { utilities::JSONConfig(Settings, file); }
@@ -78,14 +87,14 @@ json Settings::Group::MergeDicts(const std::vector<json>& sources) {
   return merged;
 }
 
-void Settings::Init(const json& appSettings) { Context = Group::MergeGroupsToDict(appSettings, DefaultSettings); }
+void Settings::Init(const json& appSettings) { Context() = Group::MergeGroupsToDict(appSettings, DefaultSettings()); }
 
-void Settings::Init(const Group& appSettings) { Context = Group::MergeGroupsToDict(appSettings, DefaultSettings); }
+void Settings::Init(const Group& appSettings) { Context() = Group::MergeGroupsToDict(appSettings, DefaultSettings()); }
 
 Settings Settings::Load(const std::string& filename, const json& overrides) {
   Group fromFile("settings", nullptr, filename);
-  Context = overrides.empty() ? Group::MergeGroupsToDict(fromFile) : Group::MergeGroupsToDict(fromFile, overrides);
-  if (Context.empty()) throw std::runtime_error("Unable to load settings from file:" + filename);
+  Context() = overrides.empty() ? Group::MergeGroupsToDict(fromFile) : Group::MergeGroupsToDict(fromFile, overrides);
+  if (Context().empty()) throw Error("Unable to load settings from file:" + filename);
   return Settings();
 }
 
@@ -93,23 +102,23 @@ Settings Settings::Load(const std::string& filename, const Group& overrides) {
   return Load(filename, overrides.Settings);
 }
 
-SettingsObject Settings::AsObject() { return SettingsObject(Context); }
+SettingsObject Settings::AsObject() { return SettingsObject(Context()); }
 
-void Settings::MergeAsDefault(const json& settingsGroup) { Context = Group::MergeGroupsToDict(Context, settingsGroup); }
+void Settings::MergeAsDefault(const json& settingsGroup) { Context() = Group::MergeGroupsToDict(Context(), settingsGroup); }
 
 void Settings::MergeAsDefault(const Group& settingsGroup) {
-  Context = Group::MergeGroupsToDict(Context, settingsGroup);
+  Context() = Group::MergeGroupsToDict(Context(), settingsGroup);
 }
 
 json Settings::Get(const std::string& key, const json& defaultValue) {
-  auto found = Context.find(key);
-  return found != Context.end() ? *found : defaultValue;
+  auto found = Context().find(key);
+  return found != Context().end() ? *found : defaultValue;
 }
 
 json Settings::GetByPlatform(const std::string& key, const json& defaultValue, Platform platform) {
   return Get(key + "_" + system_name(platform), defaultValue);
 }
 
-void Settings::Set(const std::string& key, json value) { Context[key] = std::move(value); }
+void Settings::Set(const std::string& key, json value) { Context()[key] = std::move(value); }
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 // name: `Log_Disable`; per-system ones end in the system's name: `Log_ClientLogPath_Linux`)
 // to plain-data values, built from named groups that may come from JSON or YAML files.
 // Wherever sources are merged, the first source that holds a key gives its value.
+// Thread safety: not safe for writes: set the context up from one thread, then any thread may read it.
 
 #include "qel/settings/settings_object.h"
 #include "qel/shell/platform.h"
@@ -27,7 +28,7 @@ class Settings {
 
     // The plain data of a ".json" file (created from the group's current settings when
     // missing) or of a ".yml"/".yaml" file (null for an empty document). Throws
-    // std::invalid_argument "Unknown extension <ext>" for any other extension, the
+    // qel::Error "Unknown extension <ext>" for any other extension, the
     // system's error for a YAML file that cannot be read, the YAML reader's error for
     // malformed YAML and the JSON configuration's error for invalid JSON.
     nlohmann::json GetDictFromFile(const std::string& file) const;
@@ -54,10 +55,11 @@ class Settings {
     static nlohmann::json Contribution(const nlohmann::json& value) { return value.is_object() ? value : nullptr; }
   };
 
-  // The process-wide context; empty until Init or Load.
-  static nlohmann::json Context;
+  // The process-wide context; empty until Init or Load. Both are made on first use, so that
+  // static initialisers in other files may already call Init, Set or Get.
+  static nlohmann::json& Context();
   // The library's defaults; they enter the context only through Init or MergeAsDefault.
-  static const Group DefaultSettings;
+  static const Group& DefaultSettings();
   // Set by the application; development-only groups hold settings only while it is true.
   static inline bool DEVELOPMENT_MODE = false;
 
@@ -70,7 +72,7 @@ class Settings {
   static void Init(const Group& appSettings);
 
   // Context becomes the settings of `filename` (a group named "settings"), with
-  // `overrides` only filling in keys the file lacks. Throws std::runtime_error "Unable to
+  // `overrides` only filling in keys the file lacks. Throws qel::Error "Unable to
   // load settings from file:<filename>" when that leaves the context empty (the context is
   // then empty), and what Group throws for the file. Gives the class back, so that
   // `Settings::Load(file)["key"]` reads on directly.

@@ -1,17 +1,19 @@
 #include "qel/settings/settings_object.h"
 
+#include "qel/error.h"
+
 #include <stdexcept>
 
 namespace qel {
 
 SettingsObject SettingsObject::operator[](std::string_view member) const {
-  if (!has(member)) throw std::out_of_range("Settings have no member " + std::string(member));
+  if (!has(member)) throw Error("Settings have no member " + std::string(member));
   return SettingsObject(value_.find(member).value());
 }
 
 SettingsObject SettingsObject::operator[](std::size_t index) const {
   if (!value_.is_array() || index >= value_.size())
-    throw std::out_of_range("Settings have no item " + std::to_string(index));
+    throw Error("Settings have no item " + std::to_string(index));
   return SettingsObject(value_[index]);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A settings mapping whose members are reached by name, as a copy that later changes to
 // the source do not reach.
+// Thread safety: a plain value; const use from several threads is safe.
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@
 namespace qel {
 
 // Wraps one plain-data value. A mapping's members are reached with `obj["Log_Disable"]`
-// (throws std::out_of_range naming the member when there is none), a list's items with
+// (throws qel::Error naming the member when there is none), a list's items with
 // `obj[0]`; both give objects of this kind again, so nested mappings, in lists too, are
 // reached the same way: `obj["Servers"][0]["Host"].as<std::string>()`.
 class SettingsObject {

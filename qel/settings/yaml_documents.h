@@ -2,6 +2,7 @@
 // Reading YAML text into documents with a bound on the parser's work: a settings file is
 // outside input, and a few malformed bytes can send the YAML parser into a loop that builds
 // nodes until memory runs out.
+// Thread safety: safe; nothing is shared between calls.
 
 #include <yaml-cpp/yaml.h>
 

@@ -1,5 +1,7 @@
 #include "qel/settings/yaml_scalar.h"
 
+#include "qel/error.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -14,7 +16,10 @@ namespace qel {
 
 namespace {
 
-const std::string kCoreTag = "tag:yaml.org,2002:";
+// Constant, so that a program's static initialiser may already read YAML.
+constexpr std::string_view kCoreTag = "tag:yaml.org,2002:";
+
+std::string core_tag(std::string_view name) { return std::string(kCoreTag).append(name); }
 
 bool is_digits(std::string_view s, bool (*digit)(char)) { return !s.empty() && std::all_of(s.begin(), s.end(), digit); }
 bool dec(char c) { return c >= '0' && c <= '9'; }
@@ -104,7 +109,7 @@ nlohmann::json resolve(const std::string& text, YamlScalarKind kind) {
 }
 
 [[noreturn]] void refuse_tag(const YAML::Node& node) {
-  throw std::invalid_argument("YAML tag not allowed here: " + node.Tag());
+  throw Error("YAML tag not allowed here: " + node.Tag());
 }
 
 nlohmann::json tagged_scalar(const YAML::Node& node, YamlScalars scalars) {
@@ -115,7 +120,7 @@ nlohmann::json tagged_scalar(const YAML::Node& node, YamlScalars scalars) {
     if (scalars == YamlScalars::as_written && kind != YamlScalarKind::Null) return text;
     return resolve(text, kind);
   }
-  if (tag == "!" || tag == kCoreTag + "str") return text;
+  if (tag == "!" || tag == core_tag("str")) return text;
   if (!tag.starts_with(kCoreTag)) refuse_tag(node);
   std::string_view name = std::string_view(tag).substr(kCoreTag.size());
   YamlScalarKind kind = plain_scalar_kind(text);
@@ -124,13 +129,13 @@ nlohmann::json tagged_scalar(const YAML::Node& node, YamlScalars scalars) {
   if (name == "int" && kind == YamlScalarKind::Int) return to_int(text);
   if (name == "float" && (kind == YamlScalarKind::Float || kind == YamlScalarKind::Int)) return to_float(text);
   if (name == "null" || name == "bool" || name == "int" || name == "float")
-    throw std::invalid_argument("YAML value '" + text + "' is not a valid !!" + std::string(name));
+    throw Error("YAML value '" + text + "' is not a valid !!" + std::string(name));
   refuse_tag(node);
 }
 
 void expect_collection_tag(const YAML::Node& node, const char* core_name) {
   const std::string& tag = node.Tag();
-  if (tag != "?" && tag != "" && tag != "!" && tag != kCoreTag + core_name) refuse_tag(node);
+  if (tag != "?" && tag != "" && tag != "!" && tag != core_tag(core_name)) refuse_tag(node);
 }
 
 // yaml-cpp turns an alias inside its own anchor into a cycle; without a bound the
@@ -143,13 +148,13 @@ struct Conversion {
 };
 
 nlohmann::json convert(const YAML::Node& node, int depth, const Conversion& how) {
-  if (depth > kMaxDepth) throw std::invalid_argument("YAML nested too deeply (or an alias refers to itself)");
+  if (depth > kMaxDepth) throw Error("YAML nested too deeply (or an alias refers to itself)");
   how.budget.spend();
   switch (node.Type()) {
     case YAML::NodeType::Null:
       // An empty value with an explicit !!str is the empty text.
-      if (node.Tag() == kCoreTag + "str") return "";
-      if (!node.Tag().empty() && node.Tag() != "?" && node.Tag() != "!" && node.Tag() != kCoreTag + "null") refuse_tag(node);
+      if (node.Tag() == core_tag("str")) return "";
+      if (!node.Tag().empty() && node.Tag() != "?" && node.Tag() != "!" && node.Tag() != core_tag("null")) refuse_tag(node);
       return nullptr;
     case YAML::NodeType::Scalar:
       return tagged_scalar(node, how.scalars);
@@ -163,7 +168,7 @@ nlohmann::json convert(const YAML::Node& node, int depth, const Conversion& how)
       expect_collection_tag(node, "map");
       auto mapping = nlohmann::json::object();
       for (const auto& entry : node) {
-        if (!entry.first.IsScalar() && !entry.first.IsNull()) throw std::invalid_argument("YAML mapping key is not a scalar");
+        if (!entry.first.IsScalar() && !entry.first.IsNull()) throw Error("YAML mapping key is not a scalar");
         mapping[entry.first.Scalar()] = convert(entry.second, depth + 1, how);
       }
       return mapping;
@@ -171,7 +176,7 @@ nlohmann::json convert(const YAML::Node& node, int depth, const Conversion& how)
     case YAML::NodeType::Undefined:
       break;
   }
-  throw std::invalid_argument("YAML node is undefined");
+  throw Error("YAML node is undefined");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 // Turning YAML read by yaml-cpp into plain data, with the YAML 1.2 core-schema resolution of
 // plain scalars that yaml-cpp leaves to its caller (it tags every plain scalar "?").
+// Thread safety: safe; a YamlBudget belongs to one conversion.
+
+#include "qel/error.h"
 
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/node/node.h>
@@ -26,9 +29,9 @@ YamlScalarKind plain_scalar_kind(std::string_view text);
 // expansion runs out.
 inline constexpr std::size_t kYamlValuesPerByte = 10;
 
-class YamlBudgetExceeded : public std::invalid_argument {
+class YamlBudgetExceeded : public Error {
  public:
-  using std::invalid_argument::invalid_argument;
+  using Error::Error;
 };
 
 class YamlBudget {
@@ -49,10 +52,10 @@ enum class YamlScalars { resolved, as_written };
 
 // The node as plain data, spending `budget` for every value made. Plain scalars resolve as
 // above (or stay as written); quoted scalars and !!str are text; the core tags !!null, !!bool, !!int, !!float, !!seq and !!map are honoured. Mapping
-// keys become their scalar text. Throws std::invalid_argument for any other tag (tags that
+// keys become their scalar text. Throws qel::Error for any other tag (tags that
 // would build program objects are refused), a !!int/!!float/!!bool/!!null scalar that does
-// not read as one, and a key that is a list or mapping; YamlBudgetExceeded (also an
-// std::invalid_argument) when the budget runs out.
+// not read as one, and a key that is a list or mapping; YamlBudgetExceeded (also a
+// qel::Error) when the budget runs out.
 nlohmann::json yaml_to_json(const YAML::Node& node, YamlBudget& budget, YamlScalars scalars = YamlScalars::resolved);
 
 }  // namespace qel

@@ -1,5 +1,7 @@
 #include "qel/settings/yaml_settings.h"
 
+#include "qel/error.h"
+
 #include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 #include "qel/utilities/atomic_file.h"
@@ -106,7 +108,7 @@ void emit(YAML::Emitter& out, const nlohmann::json& value) {
       break;
     case Type::binary:
     case Type::discarded:
-      throw std::invalid_argument("settings value cannot be written as YAML: " + std::string(value.type_name()));
+      throw Error("settings value cannot be written as YAML: " + std::string(value.type_name()));
   }
 }
 
@@ -135,7 +137,8 @@ nlohmann::json YAMLSettings::Load(YamlScalars scalars) const {
     if (documents.size() != 1) return nlohmann::json::object();
     YamlBudget budget(text.size());
     auto settings = yaml_to_json(documents.front(), budget, scalars);
-    return settings.is_object() ? settings : nlohmann::json::object();
+    // A list or a single value comes back as it was written; the caller decides.
+    return settings.is_null() ? nlohmann::json::object() : settings;
   } catch (const std::exception&) {
     return nlohmann::json::object();
   }
@@ -144,7 +147,7 @@ nlohmann::json YAMLSettings::Load(YamlScalars scalars) const {
 void YAMLSettings::Save(const nlohmann::json& settings) const {
   YAML::Emitter out;
   emit(out, settings);
-  if (!out.good()) throw std::invalid_argument("settings cannot be written as YAML: " + out.GetLastError());
+  if (!out.good()) throw Error("settings cannot be written as YAML: " + out.GetLastError());
   std::string text = std::string(out.c_str()) + "\n";
 
   std::filesystem::path path = Path();

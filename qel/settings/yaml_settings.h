@@ -1,5 +1,6 @@
 #pragma once
 // One settings mapping kept in one YAML file, read and written as a whole.
+// Thread safety: safe for memory; two writers of one file are not coordinated (last one wins).
 
 #include "qel/settings/yaml_scalar.h"
 #include "qel/shell/platform.h"
@@ -21,16 +22,16 @@ class YAMLSettings {
   // it, no trailing separator, backslashes on Windows. The file system is not consulted.
   std::string Path(Platform platform = host_platform()) const;
 
-  // The file's mapping, its plain scalars resolved or kept as written. Never fails: a
-  // missing or unreadable file, no document, broken YAML, more than one document, a refused
-  // tag, aliases beyond the expansion budget or a top level that is not a mapping all give
-  // the empty mapping.
+  // The file's document (a mapping, or a list or single value as written), its plain
+  // scalars resolved or kept as written. Never fails: a missing or unreadable file, no
+  // document (or a null one), broken YAML, more than one document, a refused tag or aliases
+  // beyond the expansion budget all give the empty mapping.
   nlohmann::json Load(YamlScalars scalars = YamlScalars::resolved) const;
 
   // Writes `settings` as the file's one document, creating missing folders. The file is
   // replaced in one step, so a failed save leaves the earlier file as it was; a new file
   // is readable by its owner only, since settings may hold access tokens. Throws on
-  // failure, and std::invalid_argument for values YAML cannot hold (binary data).
+  // failure, and qel::Error for values YAML cannot hold (binary data).
   void Save(const nlohmann::json& settings) const;
 
   std::string dir;

@@ -1,6 +1,7 @@
 #pragma once
 // A pipe whose two ends a started program does not inherit. Linux creates both ends that
 // way in one call; macOS has no pipe2, so there the flag is set right after pipe().
+// Thread safety: safe.
 
 namespace qel {
 

@@ -1,5 +1,7 @@
 #include "qel/shell/colored.h"
 
+#include "qel/error.h"
+
 #include <fmt/color.h>
 
 #include <array>
@@ -39,7 +41,7 @@ constexpr std::array<std::pair<std::string_view, terminal_color>, 15> kColours{{
 terminal_color colour_named(std::string_view name) {
   for (const auto& [known, colour] : kColours)
     if (known == name) return colour;
-  throw std::invalid_argument("Unknown colour: " + std::string(name));
+  throw Error("Unknown colour: " + std::string(name));
 }
 
 bool decide_colour() {

@@ -1,5 +1,6 @@
 #pragma once
 // Named terminal colours for the tool's own output.
+// Thread safety: safe; the colour decision is made once, on first use.
 
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ bool colour_enabled();
 
 // `text` wrapped in the terminal codes of `colour` ("grey", "red", "green", "yellow", "blue",
 // "magenta", "cyan", "white", "black", or one of those six colours after "light_"), or `text`
-// unchanged where colour is off. Throws std::invalid_argument for a name it does not know.
+// unchanged where colour is off. Throws qel::Error for a name it does not know.
 std::string colored(std::string_view text, std::string_view colour);
 
 }  // namespace qel

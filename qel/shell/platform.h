@@ -1,6 +1,7 @@
 #pragma once
 // The operating systems whose behaviour differs in the shell helpers. Helpers that branch on
 // the system take it as a parameter (defaulting to the host) so every branch runs anywhere.
+// Thread safety: safe (constants).
 
 namespace qel {
 

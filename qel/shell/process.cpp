@@ -6,7 +6,7 @@
 namespace qel {
 
 SpawnError::SpawnError(std::string program, int code)
-    : std::runtime_error(program + ": " + std::strerror(code)), program_(std::move(program)), code_(code) {}
+    : Error(program + ": " + std::strerror(code)), program_(std::move(program)), code_(code) {}
 
 int SpawnError::shell_status() const { return code_ == ENOENT ? 127 : 126; }
 

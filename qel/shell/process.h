@@ -1,6 +1,9 @@
 #pragma once
 // The one place where the tool and the library start other programs: argument vector,
 // working folder, environment, standard streams, waiting and exit status.
+// Thread safety: safe; each call waits for its own child only.
+
+#include "qel/error.h"
 
 #include <filesystem>
 #include <map>
@@ -35,7 +38,7 @@ struct ProcessResult {
 
 // A program that could not be started at all. `code` is the errno of the failure
 // (ENOENT: not found, EACCES/ENOEXEC: found but not executable).
-class SpawnError : public std::runtime_error {
+class SpawnError : public Error {
  public:
   SpawnError(std::string program, int code);
   const std::string& program() const { return program_; }

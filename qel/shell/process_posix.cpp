@@ -1,5 +1,6 @@
 // Process start on Linux and macOS: posix_spawn with file actions for the streams and the
 // working folder.
+#include "qel/error.h"
 #include "qel/shell/process.h"
 
 #include <atomic>
@@ -172,7 +173,7 @@ class SignalForwarding {
 }  // namespace
 
 ProcessResult run_process(const ProcessSpec& request) {
-  if (request.argv.empty()) throw std::invalid_argument("empty argument vector");
+  if (request.argv.empty()) throw Error("empty argument vector");
   ProcessResult result;
   Pipe in, out, err;
   posix_spawn_file_actions_t actions;

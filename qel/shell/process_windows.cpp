@@ -1,6 +1,7 @@
 // Process start on Windows: CreateProcessW with a command line quoted for the C runtime,
 // batch scripts through cmd.exe, threads that feed and drain the captured streams, and a
 // job object that holds the child and everything it starts while we wait.
+#include "qel/error.h"
 #include "qel/shell/process.h"
 
 #include <windows.h>
@@ -206,7 +207,7 @@ std::optional<std::filesystem::path> find_program(const std::string& name, const
 }
 
 ProcessResult run_process(const ProcessSpec& request) {
-  if (request.argv.empty()) throw std::invalid_argument("empty argument vector");
+  if (request.argv.empty()) throw Error("empty argument vector");
   const std::string& name = request.argv.front();
 
   // The search path is the one the child will have; variable names ignore case here.

@@ -1,5 +1,7 @@
 #include "qel/shell/shell.h"
 
+#include "qel/error.h"
+
 #include "qel/shell/colored.h"
 #include "qel/shell/process.h"
 #include "qel/utilities/listify.h"
@@ -38,9 +40,9 @@ std::vector<std::string> split_words(const std::string& text) {
 }
 
 std::optional<int> run_words(const std::vector<std::string>& words) {
-  if (words.empty()) throw std::invalid_argument("Empty command");
+  if (words.empty()) throw Error("Empty command");
   if (words.front() == "cd") {
-    if (words.size() < 2) throw std::invalid_argument("cd: missing folder");
+    if (words.size() < 2) throw Error("cd: missing folder");
     std::filesystem::current_path(words[1]);
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Command lines through the system shell, each echoed first as a prompt line, and the same
 // with administrator rights through sudo.
+// Thread safety: not safe; `cd` changes the whole process's working folder, echoes share stdout.
 
 #include "qel/shell/platform.h"
 
@@ -20,7 +21,7 @@ namespace qel {
 // nothing. Otherwise the result is the shell's exit status (negative signal number when a
 // signal ended it); a failing command is no error.
 //
-// Throws std::invalid_argument for a text without words or a `cd` without a folder, and
+// Throws qel::Error for a text without words or a `cd` without a folder, and
 // std::filesystem::filesystem_error when the folder cannot be entered (the working folder
 // then stays as it was).
 std::optional<int> shell(const std::string& text);

@@ -1,5 +1,7 @@
 #include "qel/shell/shell_words.h"
 
+#include "qel/error.h"
+
 #include <stdexcept>
 
 namespace qel {
@@ -31,16 +33,16 @@ std::vector<std::string> posix_split(std::string_view line) {
     }
     in_word = true;
     if (c == '\\') {
-      if (++i >= line.size()) throw std::invalid_argument("No escaped character");
+      if (++i >= line.size()) throw Error("No escaped character");
       word += line[i];
     } else if (c == '\'') {
       auto end = line.find('\'', i + 1);
-      if (end == std::string_view::npos) throw std::invalid_argument("No closing quotation");
+      if (end == std::string_view::npos) throw Error("No closing quotation");
       word.append(line.substr(i + 1, end - i - 1));
       i = end;
     } else if (c == '"') {
       for (++i;; ++i) {
-        if (i >= line.size()) throw std::invalid_argument("No closing quotation");
+        if (i >= line.size()) throw Error("No closing quotation");
         if (line[i] == '"') break;
         // Inside double quotes a backslash only escapes these characters.
         if (line[i] == '\\' && i + 1 < line.size() && std::string_view("\\\"$`\n").find(line[i + 1]) != std::string_view::npos) {

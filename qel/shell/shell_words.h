@@ -1,6 +1,7 @@
 #pragma once
 // Quoting for, and splitting by, the rules of a POSIX shell. Every place that puts data
 // into a command line, or reads a command line into words, goes through these two.
+// Thread safety: safe (pure functions).
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@ namespace qel {
 std::string shell_quote(std::string_view text);
 
 // Splits a command line into words as sh would (blanks separate; '…', "…" and \ quote),
-// without expansions. Throws std::invalid_argument on an unterminated quote or escape.
+// without expansions. Throws qel::Error on an unterminated quote or escape.
 std::vector<std::string> posix_split(std::string_view line);
 
 }  // namespace qel

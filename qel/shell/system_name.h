@@ -1,5 +1,6 @@
 #pragma once
 // The operating system's name as per-system setting names and dependency tables spell it.
+// Thread safety: safe.
 
 #include "qel/shell/platform.h"
 

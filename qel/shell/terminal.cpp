@@ -1,5 +1,7 @@
 #include "qel/shell/terminal.h"
 
+#include "qel/error.h"
+
 #include "qel/shell/process.h"
 #include "qel/shell/shell_words.h"
 
@@ -27,7 +29,9 @@ TerminalLaunch terminal_launch(const std::filesystem::path& curdir, const std::s
     case Platform::Linux: {
       // The window closes when bash ends; after a failure it first waits for Enter, so the
       // error can be read. The subshell keeps an `exit` in the command from skipping that.
-      std::string run_line = "cd " + shell_quote(folder) + " ; (" + command +
+      // The command reaches eval as one quoted word, so whatever it holds (a comment, an
+      // open quote, a line break) cannot reach into the lines around it.
+      std::string run_line = "cd " + shell_quote(folder) + " ; (eval " + shell_quote(command) +
                              ") ; status=$? ; [ $status -eq 0 ] || { echo; echo 'Press Enter to close'; read -r _; } ;"
                              " exit $status";
       for (const char* emulator : {"ghostty", "gnome-terminal", "xterm"}) {
@@ -36,11 +40,12 @@ TerminalLaunch terminal_launch(const std::filesystem::path& curdir, const std::s
         const char* separator = std::string_view(emulator) == "gnome-terminal" ? "--" : "-e";
         return {.argv = {emulator, separator, "bash", "-c", run_line}};
       }
-      throw std::runtime_error("No terminal emulator found (tried ghostty, gnome-terminal, xterm)");
+      throw Error("No terminal emulator found (tried ghostty, gnome-terminal, xterm)");
     }
     case Platform::MacOS: {
-      // "exit" closes the window's shell once the command is done.
-      std::string run_line = "cd " + shell_quote(folder) + "; " + command + "; exit";
+      // "exit" closes the window's shell once the command is done; eval keeps a comment in
+      // the command from swallowing it.
+      std::string run_line = "cd " + shell_quote(folder) + "; eval " + shell_quote(command) + "; exit";
       return {.argv = {"osascript"},
               .stdin_data = "tell application \"Terminal\" to do script \"" + applescript_string(run_line) + "\""};
     }
@@ -49,7 +54,7 @@ TerminalLaunch terminal_launch(const std::filesystem::path& curdir, const std::s
     case Platform::Other:
       break;
   }
-  throw std::runtime_error("No terminal window can be opened on this system");
+  throw Error("No terminal window can be opened on this system");
 }
 
 int terminal(const std::filesystem::path& curdir, const std::string& command, Platform platform) {

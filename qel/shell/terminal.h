@@ -1,5 +1,6 @@
 #pragma once
 // Opening a command in a new terminal window, in a given folder.
+// Thread safety: safe; each call starts its own launcher.
 
 #include "qel/shell/platform.h"
 
@@ -19,11 +20,12 @@ struct TerminalLaunch {
 
 // The launch that runs `command` inside `curdir` in a new window:
 // - Linux: the first of ghostty, gnome-terminal, xterm on the search path (PATH unless
-//   `search_path` is given) runs `bash -c "cd '<curdir>' ; (<command>) …"`; where the
-//   command fails, the window says "Press Enter to close" and waits for that.
-// - macOS: osascript tells Terminal to `do script "cd '<curdir>'; <command>; exit"`.
+//   `search_path` is given) runs `bash -c "cd '<curdir>' ; (eval '<command>') …"`; where
+//   the command fails, the window says "Press Enter to close" and waits for that.
+// - macOS: osascript tells Terminal to `do script "cd '<curdir>'; eval '<command>'; exit"`.
+// The command is quoted as one word for eval, so any text, comments included, runs as written.
 // - Windows: `wt -d <curdir> cmd /C <command>`.
-// Throws std::runtime_error when no emulator is found on Linux and on any other system.
+// Throws qel::Error when no emulator is found on Linux and on any other system.
 TerminalLaunch terminal_launch(const std::filesystem::path& curdir, const std::string& command,
                                Platform platform = host_platform(), const char* search_path = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 // How wide the terminal is that a stream writes to, for text laid out to fit it.
+// Thread safety: safe.
 
 #include <optional>
 

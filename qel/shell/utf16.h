@@ -1,5 +1,6 @@
 #pragma once
 // Windows speaks UTF-16 in its wide calls; the program keeps UTF-8 everywhere else.
+// Thread safety: safe (pure functions).
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "qel/shell/windows_command_line.h"
 
+#include "qel/error.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -70,10 +72,10 @@ bool is_batch_script(std::string_view program) {
 }
 
 std::string batch_command_line(std::string_view cmd, const std::vector<std::string>& argv) {
-  if (argv.empty()) throw std::invalid_argument("empty argument vector");
+  if (argv.empty()) throw Error("empty argument vector");
   for (const auto& argument : argv)
     if (argument.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-      throw std::invalid_argument("a batch script cannot receive an argument with a line break or NUL");
+      throw Error("a batch script cannot receive an argument with a line break or NUL");
   std::string line;
   append_escaped(line, cmd, true, "");
   line += " /d /e:on /v:off /s /c \"";

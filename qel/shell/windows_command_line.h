@@ -2,6 +2,7 @@
 // Windows hands a program one command line, not an argument vector: each program splits it
 // again. These build that line so that the argument vector arrives as it was meant. Plain
 // text functions, so every system can check them.
+// Thread safety: safe (pure functions).
 
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ bool is_batch_script(std::string_view program);
 // it doubled, so that cmd's own quote state stays in step and none of & | < > ^ ( ) acts;
 // each '%' is followed by "%cd:~,%", an empty expansion that stops %NAME% from being
 // expanded. A program that receives the arguments from the script (%*) splits them back by
-// the C runtime's rules. Throws std::invalid_argument for an argument with a line break or
+// the C runtime's rules. Throws qel::Error for an argument with a line break or
 // a NUL, which cmd cannot pass on.
 std::string batch_command_line(std::string_view cmd, const std::vector<std::string>& argv);
 

@@ -2,6 +2,7 @@
 // A file that is replaced as a whole or not at all: data goes to a temporary file in the
 // same folder, which is renamed over the target on `commit`. Without `commit` (an error
 // on the way), the temporary file is removed and the target stays as it was.
+// Thread safety: an AtomicFile belongs to one thread; distinct files may be written at once.
 
 #include <filesystem>
 #include <optional>

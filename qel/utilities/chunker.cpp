@@ -1,5 +1,7 @@
 #include "qel/utilities/chunker.h"
 
+#include "qel/error.h"
+
 #include <stdexcept>
 
 namespace qel::utilities {
@@ -7,7 +9,7 @@ namespace qel::utilities {
 namespace {
 
 std::size_t whole_chunk_size(double chunkSize) {
-  if (!(chunkSize >= 1)) throw std::invalid_argument("A chunk size must be at least 1");
+  if (!(chunkSize >= 1)) throw Error("A chunk size must be at least 1");
   return static_cast<std::size_t>(chunkSize);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Cuts data into numbered pieces of a fixed size for sending over a network, and joins
 // received pieces again.
+// Thread safety: const use is safe while the data it views lives and does not change.
 
 #include <cstddef>
 #include <iterator>
@@ -14,8 +15,11 @@ namespace qel::utilities {
 class Chunker {
  public:
   // Keeps a view of `data`: the caller keeps it alive. `chunkSize` is cut to a whole
-  // number, which must be at least 1 (else std::invalid_argument).
+  // number, which must be at least 1 (else qel::Error).
   Chunker(std::string_view data, double chunkSize);
+  Chunker(const char* data, double chunkSize) : Chunker(std::string_view(data), chunkSize) {}
+  // A temporary would be gone before the first chunk is read.
+  Chunker(std::string&& data, double chunkSize) = delete;
 
   // Chunk c, or nothing outside 0 .. numChunks-1. There is always one chunk more than
   // whole chunk sizes fit, so data of an exact multiple ends with an empty chunk.

@@ -1,5 +1,6 @@
 #pragma once
 // Whether a command can be found.
+// Thread safety: safe.
 
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "qel/utilities/directory.h"
 
+#include "qel/error.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "qel/shell/process.h"
 #include "qel/utilities/file.h"
+#include "qel/utilities/module_file.h"
 #include "qel/utilities/path_parts.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +49,7 @@ bool Directory::Delete(const std::string& path) {
   std::error_code ec;
   auto status = fs::status(path, ec);
   if (!fs::exists(status)) return false;
-  if (!fs::is_directory(status)) throw std::invalid_argument("Not a folder: " + path);
+  if (!fs::is_directory(status)) throw Error("Not a folder: " + path);
   // A link to a folder is not a tree of ours to remove: leave both link and target.
   if (fs::is_symlink(fs::symlink_status(path, ec))) return false;
   fs::remove_all(path, ec);
@@ -126,7 +129,7 @@ bool Directory::Exists(const std::string& path, bool verify, Platform platform) 
   return !(verify && platform == Platform::Windows) || powershell_confirms_folder(path);
 }
 
-std::string Directory::ThisSourceCodeDirectory() { return FromFilename(QEL_UTILITIES_MODULE); }
+std::string Directory::ThisSourceCodeDirectory() { return FromFilename(module_file().generic_string()); }
 
 std::string Directory::Up(std::string_view path) {
   std::string trimmed = RemoveTrailingSlash(path);

@@ -1,5 +1,6 @@
 #pragma once
 // Folder operations on path texts. Folder paths produced here end with "/".
+// Thread safety: safe as far as memory goes; the file system is shared as ever.
 
 #include <cstdint>
 #include <string>
@@ -28,14 +29,15 @@ class Directory {
   // every missing level, and returns that folder path.
   static std::string Create(const std::string& path);
   // Removes a folder tree. False when nothing is there or removal fails; throws
-  // std::invalid_argument when the path exists but is not a folder.
+  // qel::Error when the path exists but is not a folder.
   static bool Delete(const std::string& path);
   // The folder entry's size plus, recursively, its files and folders (links followed;
   // a link that leads back into a folder being counted adds nothing).
   static std::uintmax_t Size(const std::string& path);
   // True for an existing folder. With `verify` on Windows, PowerShell must confirm it too.
   static bool Exists(const std::string& path, bool verify = false, Platform platform = host_platform());
-  // The folder that holds the library's utilities module sources.
+  // The folder of the program file (executable or shared library) that holds the
+  // library's utilities module, found at run time; "/" where the system cannot say.
   static std::string ThisSourceCodeDirectory();
 
   // Parent folder text: trailing separators dropped, text before the last separator, "/".

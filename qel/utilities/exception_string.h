@@ -1,5 +1,6 @@
 #pragma once
 // A readable report of the exception being handled.
+// Thread safety: safe; it reports the calling thread's exception.
 
 #include <string>
 

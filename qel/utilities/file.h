@@ -1,6 +1,7 @@
 #pragma once
 // File operations on path texts, and the rule that tells a file name from a folder name
 // for paths that may not exist yet.
+// Thread safety: safe as far as memory goes; two writers of one file are not coordinated.
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,6 @@
 #pragma once
 // Picks file names by a list of regular expressions (ECMAScript syntax).
+// Thread safety: safe.
 
 #include <string>
 #include <vector>

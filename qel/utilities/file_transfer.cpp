@@ -2,6 +2,7 @@
 // library that links libcurl and libzip, so that programs that only read and write files
 // load neither.
 
+#include "qel/error.h"
 #include "qel/utilities/file.h"
 
 #include <filesystem>
@@ -24,7 +25,7 @@ std::string url_file_name(const std::string& url) {
   auto scheme = rest.find("://");
   auto path_start = rest.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
   auto name = path_start == std::string_view::npos ? std::string_view() : rest.substr(rest.rfind('/') + 1);
-  if (name.empty() || name == "." || name == "..") throw std::invalid_argument("Cannot tell a file name from the address " + url);
+  if (name.empty() || name == "." || name == "..") throw Error("Cannot tell a file name from the address " + url);
   return std::string(name);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // HTTP(S) GET for the library's downloads and online probe.
+// Thread safety: safe; each call has its own transfer.
+
+#include "qel/error.h"
 
 #include <functional>
 #include <stdexcept>
@@ -8,9 +11,9 @@
 
 namespace qel::utilities {
 
-class HttpError : public std::runtime_error {
+class HttpError : public Error {
  public:
-  HttpError(const std::string& message, bool unreachable) : std::runtime_error(message), _unreachable(unreachable) {}
+  HttpError(const std::string& message, bool unreachable) : Error(message), _unreachable(unreachable) {}
   // The request got no usable answer: name resolution, connection, transfer, time-out or
   // an HTTP error status. False for faults of the request itself (a malformed URL).
   bool unreachable() const { return _unreachable; }

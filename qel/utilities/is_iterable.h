@@ -1,5 +1,6 @@
 #pragma once
 // Whether a value can be iterated, for helpers that accept one value or many.
+// Thread safety: safe (compile-time).
 
 #include <ranges>
 

@@ -1,10 +1,13 @@
 #include "qel/utilities/json_config.h"
 
+#include "qel/error.h"
+
 #include <filesystem>
 #include <stdexcept>
 
 #include "qel/utilities/atomic_file.h"
 #include "qel/utilities/file.h"
+#include "qel/utilities/user_folders.h"
 
 namespace qel::utilities {
 
@@ -35,10 +38,18 @@ void write_one_line(const nlohmann::json& value, std::string& out) {
   }
 }
 
+// In the user's configuration folder, not beside anything of the library's own: an
+// installed library has no writable folder of its own.
+std::string default_config_file() {
+  const auto folder = user_config_folder() / "qel";
+  std::filesystem::create_directories(folder);
+  return (folder / "utilities.json").string();
+}
+
 }  // namespace
 
 JSONConfig::JSONConfig(nlohmann::json defaultConfigMap, std::string configFilename)
-    : configFilename(configFilename.empty() ? File::ChangeExtension(QEL_UTILITIES_MODULE, ".json") : std::move(configFilename)),
+    : configFilename(configFilename.empty() ? default_config_file() : std::move(configFilename)),
       defaultConfig(std::move(defaultConfigMap)) {
   loadOrCreate();
 }
@@ -46,7 +57,7 @@ JSONConfig::JSONConfig(nlohmann::json defaultConfigMap, std::string configFilena
 const nlohmann::json& JSONConfig::operator[](const std::string& key) const {
   if (auto it = config.find(key); it != config.end()) return *it;
   if (auto it = defaultConfig.find(key); it != defaultConfig.end()) return *it;
-  throw std::out_of_range("No configuration value for " + key);
+  throw Error("No configuration value for " + key);
 }
 
 void JSONConfig::set(const std::string& key, nlohmann::json value) {
@@ -69,7 +80,7 @@ const nlohmann::json& JSONConfig::load() {
     parsed = nullptr;
   }
   if (!parsed.is_object()) {
-    throw std::runtime_error("The config file " + configFilename +
+    throw Error("The config file " + configFilename +
                              " is invalid, you should delete it. This is likely caused by a syntax error in the JSON "
                              "formatting. Note that paths that use backslashes '\\' must have double-backslashes.");
   }
@@ -94,7 +105,7 @@ void JSONConfig::WritePrimitiveToFile(const nlohmann::json& d, const std::string
 }
 
 void JSONConfig::WriteObjectToFile(const nlohmann::json&, const std::string& filename) {
-  throw std::logic_error("Cannot write " + filename + ": writing arbitrary objects is not supported");
+  throw Error("Cannot write " + filename + ": writing arbitrary objects is not supported");
 }
 
 }  // namespace qel::utilities

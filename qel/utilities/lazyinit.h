@@ -4,6 +4,7 @@
 //
 //   const Index& index() const { return _lazy_index.get([&] { return buildIndex(); }); }
 //   lazyinit<Index> _lazy_index;
+// Thread safety: not safe: the first read computes and stores without a lock; one thread per object.
 
 #include <optional>
 

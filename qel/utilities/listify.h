@@ -3,6 +3,7 @@
 //
 // The library's plain data is nlohmann::json; C++ containers and scalars get the same
 // treatment, with the item type kept.
+// Thread safety: safe (pure functions).
 
 #include <nlohmann/json.hpp>
 

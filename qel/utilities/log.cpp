@@ -1,9 +1,11 @@
 #include "qel/utilities/log.h"
 
+#include "qel/error.h"
+
 #include <stdexcept>
 
 namespace qel::utilities {
 
-void log() { throw std::logic_error("log is not implemented"); }
+void log() { throw Error("log is not implemented"); }
 
 }  // namespace qel::utilities

@@ -1,5 +1,6 @@
 #pragma once
 // Probes of the machine and its network. They answer false or nothing instead of failing.
+// Thread safety: safe; isOnline reads the grouped settings, which must not change meanwhile.
 
 #include <array>
 #include <optional>

@@ -1,5 +1,6 @@
 #pragma once
 // A path text with its parts as members.
+// Thread safety: a plain value; safe.
 
 #include <initializer_list>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // Lexical pieces of a path text. Both "/" and "\" count as separators, so texts written
 // for either family of systems split the same way.
+// Thread safety: safe (pure functions).
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #pragma once
 // Control characters in text that comes from outside (file names, help comments, names
 // typed by the user): a terminal acts on them, so they are never echoed raw.
+// Thread safety: safe (pure functions).
 
 #include <string>
 #include <string_view>

@@ -2,6 +2,7 @@
 // The one check of a new project's or a cloned repository's name, shared by the tool and
 // the GUI: the name becomes a folder in the projects directory and on the server, and is
 // handed to mkdir, cd, git and hg, so it must be exactly one plain folder name.
+// Thread safety: safe (pure functions).
 
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "qel/utilities/run.h"
 
+#include "qel/error.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,7 +15,7 @@ namespace qel::utilities {
 namespace {
 
 int announce_and_run(const std::vector<std::string>& words, std::string_view shown) {
-  if (words.empty()) throw std::invalid_argument("No command to run");
+  if (words.empty()) throw Error("No command to run");
   std::cout << std::filesystem::current_path().string() << " $ " << shown << std::endl;
   return run_process({.argv = words}).status;
 }

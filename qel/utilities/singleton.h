@@ -6,6 +6,7 @@
 //   class Log : public Singleton<Log> { ... };
 //   Log& log = Log::Instance(args...);               // constructs a Log on first use
 //   Log& same = Log::Instance<FileLog>(other...);    // a FileLog only if none exists yet
+// Thread safety: safe; the registry is locked, so each class is constructed once.
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // New ordered mappings of a mapping's items, ascending by value or by key. Items that
 // compare equal keep their earlier order.
+// Thread safety: safe (pure functions).
 
 #include <algorithm>
 #include <nlohmann/ordered_map.hpp>

@@ -1,6 +1,8 @@
 #pragma once
 // The call stack of the running thread, read from the program's debugging information.
+// Thread safety: safe.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,9 @@ struct StackFrame {
   std::string file;      // source file as compiled; empty where unknown
   int line = 0;          // line being executed (for callers: of the call)
   std::string function;  // demangled name; empty where unknown
+  // An address inside the call the frame is making (its return address less one); frames
+  // inlined into one another share it. 0 where unknown.
+  std::uintptr_t address = 0;
 };
 
 // The frames of the calling thread, innermost first, starting with the caller of this

@@ -17,9 +17,10 @@ backtrace_state* state() {
 
 void ignore_error(void*, const char*, int) {}
 
-int add_frame(void* data, uintptr_t, const char* file, int line, const char* function) {
+// libbacktrace hands over the return address less one already.
+int add_frame(void* data, uintptr_t pc, const char* file, int line, const char* function) {
   auto& frames = *static_cast<std::vector<StackFrame>*>(data);
-  frames.push_back({file ? file : "", line, demangled(function)});
+  frames.push_back({file ? file : "", line, demangled(function), pc});
   return 0;
 }
 

@@ -15,6 +15,7 @@ namespace qel::utilities {
   // The first address is this function's own.
   for (int i = 1; i < count; ++i) {
     StackFrame frame;
+    frame.address = reinterpret_cast<std::uintptr_t>(addresses[i]) - 1;
     Dl_info info{};
     // A return address points just past the call, which may already be the next function.
     if (::dladdr(static_cast<char*>(addresses[i]) - 1, &info) && info.dli_sname) frame.function = demangled(info.dli_sname);

@@ -23,6 +23,7 @@ namespace qel::utilities {
   for (USHORT i = 0; i < count; ++i) {
     StackFrame frame;
     auto address = reinterpret_cast<DWORD64>(addresses[i]) - 1;
+    frame.address = static_cast<std::uintptr_t>(address);
     alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + 512];
     auto* symbol = reinterpret_cast<SYMBOL_INFO*>(buffer);
     symbol->SizeOfStruct = sizeof(SYMBOL_INFO);

@@ -1,5 +1,7 @@
 #include "qel/utilities/zip_archive.h"
 
+#include "qel/error.h"
+
 #include <zip.h>
 
 #include <cstdio>
@@ -49,7 +51,7 @@ fs::path folder_inside(const fs::path& root, const std::vector<std::string>& par
     folder /= parts[i];
     auto status = fs::symlink_status(folder);
     if (fs::is_symlink(status)) {
-      throw std::runtime_error("Archive entry " + std::string(entry) + " would be written through the link " + folder.string());
+      throw Error("Archive entry " + std::string(entry) + " would be written through the link " + folder.string());
     }
     if (!fs::exists(status)) fs::create_directory(folder);
   }
@@ -58,7 +60,7 @@ fs::path folder_inside(const fs::path& root, const std::vector<std::string>& par
 
 void extract_entry(zip_t* archive, zip_uint64_t index, const fs::path& target, const std::string& name) {
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(zip_fopen_index(archive, index, 0), zip_fclose);
-  if (!entry) throw std::runtime_error("Cannot read archive entry " + name + ": " + zip_strerror(archive));
+  if (!entry) throw Error("Cannot read archive entry " + name + ": " + zip_strerror(archive));
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(target, ec))) fs::remove(target);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(target.c_str(), "wb"), std::fclose);
@@ -66,7 +68,7 @@ void extract_entry(zip_t* archive, zip_uint64_t index, const fs::path& target, c
   char buffer[1 << 16];
   while (true) {
     auto n = zip_fread(entry.get(), buffer, sizeof buffer);
-    if (n < 0) throw std::runtime_error("Cannot read archive entry " + name + ": " + zip_file_strerror(entry.get()));
+    if (n < 0) throw Error("Cannot read archive entry " + name + ": " + zip_file_strerror(entry.get()));
     if (n == 0) break;
     if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) {
       throw std::system_error(errno, std::generic_category(), "Cannot write " + target.string());
@@ -96,11 +98,11 @@ void add_tree(zip_t* archive, const fs::path& folder, const std::string& prefix)
     std::string name = prefix + entry.path().filename().string();
     if (fs::is_regular_file(entry.status(ec))) {
       zip_source_t* source = zip_source_file(archive, entry.path().c_str(), 0, -1);
-      if (!source) throw std::runtime_error("Cannot add " + entry.path().string() + ": " + zip_strerror(archive));
+      if (!source) throw Error("Cannot add " + entry.path().string() + ": " + zip_strerror(archive));
       auto index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
       if (index < 0) {
         zip_source_free(source);
-        throw std::runtime_error("Cannot add " + entry.path().string() + ": " + zip_strerror(archive));
+        throw Error("Cannot add " + entry.path().string() + ": " + zip_strerror(archive));
       }
       zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
     } else if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
@@ -116,15 +118,15 @@ constexpr std::string_view kEmptyArchive{"PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0
 }  // namespace
 
 void UnzipFile(const std::string& inPath, const std::string& outPath) {
-  if (!fs::is_directory(outPath)) throw std::invalid_argument("Not an existing folder: " + outPath);
-  if (!fs::exists(inPath)) throw std::invalid_argument("No such archive: " + inPath);
+  if (!fs::is_directory(outPath)) throw Error("Not an existing folder: " + outPath);
+  if (!fs::exists(inPath)) throw Error("No such archive: " + inPath);
   auto archive = open_archive(inPath, ZIP_RDONLY);
   fs::path root(outPath);
   auto count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);
-    if (!raw) throw std::runtime_error("Cannot read archive " + inPath + ": " + zip_strerror(archive.get()));
+    if (!raw) throw Error("Cannot read archive " + inPath + ": " + zip_strerror(archive.get()));
     std::string name(raw);
     auto parts = safe_components(name);
     if (parts.empty()) continue;
@@ -135,7 +137,7 @@ void UnzipFile(const std::string& inPath, const std::string& outPath) {
 }
 
 std::string ZipDirectory(const std::string& inPath, const std::string& outFile) {
-  if (!fs::is_directory(inPath)) throw std::invalid_argument("Not a folder: " + inPath);
+  if (!fs::is_directory(inPath)) throw Error("Not a folder: " + inPath);
   auto archive = open_archive(outFile, ZIP_CREATE | ZIP_TRUNCATE);
   add_tree(archive.get(), inPath, "");
   if (zip_get_num_entries(archive.get(), 0) == 0) {
@@ -143,7 +145,7 @@ std::string ZipDirectory(const std::string& inPath, const std::string& outFile) 
     write_file_atomically(outFile, kEmptyArchive, std::nullopt);
     return outFile;
   }
-  if (zip_close(archive.get()) != 0) throw std::runtime_error("Cannot write archive " + outFile + ": " + zip_strerror(archive.get()));
+  if (zip_close(archive.get()) != 0) throw Error("Cannot write archive " + outFile + ": " + zip_strerror(archive.get()));
   archive.release();
   return outFile;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Zip archives: extracting one into a folder and packing a folder tree into one.
+// Thread safety: safe for distinct archives and folders.
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The tool's settings readers over any projects.yml: the store never fails and gives a
-// mapping, `list`'s reader fails only with a reason, and each value the commands use is
+// document (never null), `list`'s reader fails only with a reason, and each value the commands use is
 // text or a reason.
 
 #include "cli/config.h"
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const qel::YAMLSettings store(dir.string(), "projects.yml");
   const nlohmann::json loaded = store.Load();
-  fuzz::require(loaded.is_object(), "the store gave something other than a mapping");
+  fuzz::require(!loaded.is_null(), "the store gave null instead of the empty mapping");
 
   try {
     cli::_load_gui_settings(store.Path());

@@ -3,6 +3,7 @@
 // hostile name cannot change what the line does.
 
 #include "gui/services/project_service.h"
+#include "qel/error.h"
 #include "qel/shell/shell_words.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> words;
     try {
       words = qel::posix_split(command.shellCommand.toStdString());
-    } catch (const std::invalid_argument&) {
+    } catch (const qel::Error&) {
       fuzz::require(false, "a command's shell line does not split");
     }
     fuzz::require(words == std::vector<std::string>{"projects", command.name.toStdString()},

@@ -2,6 +2,7 @@
 // argument can hold) split back into exactly those words, alone and joined; and any line the
 // splitter takes splits the same again once its words are quoted.
 
+#include "qel/error.h"
 #include "qel/shell/shell_words.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> split;
   try {
     split = qel::posix_split(input);
-  } catch (const std::invalid_argument&) {
+  } catch (const qel::Error&) {
     return 0;  // an unterminated quote or escape
   }
   fuzz::require(qel::posix_split(quoted_line(split)) == split, "a split line's words do not quote back");

@@ -49,9 +49,9 @@ inline void PrintTo(const TerminalLine& line, std::ostream* out) {
 namespace gui::test {
 
 // What a Linux terminal window runs for `command`: the window stays open after a failure
-// until Enter is pressed.
-inline QString heldOpen(const QString& command) {
-  return "(" + command + ") ; status=$? ; [ $status -eq 0 ] || { echo; echo 'Press Enter to close'; read -r _; } ; exit $status";
+// until Enter is pressed. The command reaches eval as one quoted word.
+inline QString heldOpen(QString command) {
+  return "(eval '" + command.replace("'", "'\\''") + "') ; status=$? ; [ $status -eq 0 ] || { echo; echo 'Press Enter to close'; read -r _; } ; exit $status";
 }
 
 // Sets (or with nullopt, removes) an environment variable for the life of the object.

@@ -208,12 +208,12 @@ TEST(OpenTerminalTest, StartsEachSystemsTerminalWithTheRunLine) {
        qel::Platform::Linux,
        "ghostty",
        {"-e", "bash", "-c",
-        "cd '/p/it'\\''s' ; (projects build) ; status=$? ; [ $status -eq 0 ] || { echo; echo 'Press Enter to close'; "
+        "cd '/p/it'\\''s' ; (eval 'projects build') ; status=$? ; [ $status -eq 0 ] || { echo; echo 'Press Enter to close'; "
         "read -r _; } ; exit $status"}},
       {"macos",
        qel::Platform::MacOS,
        "osascript",
-       {"-e", "tell application \"Terminal\" to do script \"cd '/p/it'\\\\''s'; projects build; exit\""}},
+       {"-e", "tell application \"Terminal\" to do script \"cd '/p/it'\\\\''s'; eval 'projects build'; exit\""}},
       {"windows", qel::Platform::Windows, "wt", {"-d", "/p/it's", "cmd", "/C", "projects build"}},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,21 @@
+#include "qel/error.h"
 #include "qel/utilities/chunker.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <type_traits>
+
 using qel::utilities::Chunker;
+
+// A chunker keeps a view of its data, so a temporary that would die before the chunks are
+// read is refused when the program is compiled.
+static_assert(!std::is_constructible_v<Chunker, std::string, double>);
+static_assert(std::is_constructible_v<Chunker, std::string&, double>);
+static_assert(std::is_constructible_v<Chunker, const std::string&, double>);
+static_assert(std::is_constructible_v<Chunker, const char*, double>);
+static_assert(std::is_constructible_v<Chunker, std::string_view, double>);
 
 TEST(ChunkerNumbers, ChunksAreWholeSizesPlusOneRest) {
   const std::string ten = "0123456789";
@@ -27,7 +40,7 @@ TEST(ChunkerNumbers, ChunksAreWholeSizesPlusOneRest) {
     EXPECT_EQ(chunker[-1], std::nullopt);
     EXPECT_EQ(chunker[static_cast<long long>(c.chunks.size())], std::nullopt);
   }
-  EXPECT_THROW(Chunker(ten, 0.5), std::invalid_argument);
+  EXPECT_THROW(Chunker(ten, 0.5), qel::Error);
 }
 
 TEST(ChunkerNumbers, DechunkifyJoinsByNumber) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "local_http_server.h"
+#include "qel/error.h"
 #include "qel/utilities/file.h"
 #include "qel/utilities/http_get.h"
 #include "scoped_process_state.h"
@@ -75,5 +76,5 @@ TEST_F(Downloads, OnlyWebAddressesAreFetched) {
   write_text(root / "secret", "local data");
   EXPECT_THROW(File::FromURI("file://" + (root / "secret").string(), "copy"), HttpError);
   EXPECT_FALSE(fs::exists("copy"));
-  EXPECT_THROW(File::Download(server.url("/")), std::invalid_argument);  // no file name to take
+  EXPECT_THROW(File::Download(server.url("/")), qel::Error);  // no file name to take
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "qel/error.h"
 #include "qel/shell/process.h"
 #include "qel/utilities/directory.h"
 #include "qel/utilities/file.h"
@@ -67,7 +68,7 @@ TEST_F(Folders, DeleteRemovesOnlyARealFolderTree) {
   EXPECT_TRUE(Directory::Delete("tree"));
   EXPECT_FALSE(fs::exists("tree"));
   EXPECT_FALSE(Directory::Delete("tree"));
-  EXPECT_THROW(Directory::Delete("plain.txt"), std::invalid_argument);
+  EXPECT_THROW(Directory::Delete("plain.txt"), qel::Error);
   EXPECT_TRUE(fs::exists("plain.txt"));
   EXPECT_FALSE(Directory::Delete("link"));
   EXPECT_TRUE(fs::exists("target/keep.txt"));
@@ -127,10 +128,9 @@ TEST_F(Folders, VerifyOnWindowsAsksPowerShellWithTheFolderAsOneLiteral) {
   EXPECT_FALSE(Directory::Exists("it's ‘odd’", true, Platform::Windows));
 }
 
-TEST_F(Folders, ThisSourceCodeDirectoryHoldsTheUtilitiesModule) {
-  auto folder = Directory::ThisSourceCodeDirectory();
-  EXPECT_TRUE(folder.ends_with("/qel/")) << folder;
-  EXPECT_TRUE(fs::exists(folder + "utilities/directory.cpp")) << folder;
+// The module is linked into this test program, whatever folder the test runs in.
+TEST_F(Folders, ThisSourceCodeDirectoryIsTheFolderOfTheProgramHoldingTheModule) {
+  EXPECT_EQ(Directory::ThisSourceCodeDirectory(), fs::canonical("/proc/self/exe").parent_path().generic_string() + "/");
 }
 
 class Files : public Folders {};

@@ -3,6 +3,7 @@
 #include <map>
 #include <regex>
 
+#include "qel/error.h"
 #include "qel/utilities/exception_string.h"
 #include "qel/utilities/file_filter.h"
 #include "qel/utilities/is_iterable.h"
@@ -121,7 +122,7 @@ TEST(ExceptionString, ReportsStackKindAndMessageWithBlankLinesBetween) {
 }
 
 TEST(Placeholders, LogAlwaysFailsAndIsIterableTellsRangesApart) {
-  EXPECT_THROW(qel::utilities::log(), std::logic_error);
+  EXPECT_THROW(qel::utilities::log(), qel::Error);
   EXPECT_TRUE(isIterable(std::vector<int>{}));
   EXPECT_TRUE(isIterable(std::string("abc")));
   EXPECT_TRUE(isIterable(std::map<int, int>{}));

@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,30 @@ using qel::Settings;
 using qel_test::read_text;
 using qel_test::write_text;
 
+namespace {
+
+// A program's own static initialiser, which may run before the library's files are set up.
+const bool kInitialisedEarly = [] {
+  Settings::Init(json{{"Early_Value", "kept"}});
+  return true;
+}();
+
+}  // namespace
+
+// Runs before any fixture resets the context, in a process of its own under CTest.
+TEST(GroupedSettingsAtStart, AnInitFromAStaticInitialiserIsKept) {
+  ASSERT_TRUE(kInitialisedEarly);
+  EXPECT_EQ(Settings::Get("Early_Value"), "kept");
+  EXPECT_EQ(Settings::Get("Stats_FlushLimiter"), 5) << "the defaults were there already";
+}
+
 // The context and the development flag are process-wide: every test starts from nothing.
 class GroupedSettings : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    Settings::Context = json::object();
+    Settings::Context() = json::object();
     Settings::DEVELOPMENT_MODE = false;
   }
   std::string File(const std::string& name, const std::string& content) {
@@ -40,12 +58,12 @@ TEST_F(GroupedSettings, BeforeInitEveryReadGivesItsDefault) {
 TEST_F(GroupedSettings, InitPutsTheApplicationsValuesOverTheDefaults) {
   Settings::Init();
   EXPECT_EQ(Settings::Get("Stats_FlushLimiter"), 5);
-  EXPECT_EQ(Settings::Context, Settings::DefaultSettings.Settings);
+  EXPECT_EQ(Settings::Context(), Settings::DefaultSettings().Settings);
 
   Settings::Init(json{{"Stats_FlushLimiter", 10}, {"App_Name", "demo"}});
   EXPECT_EQ(Settings()["Stats_FlushLimiter"], 10);
   EXPECT_EQ(Settings()["App_Name"], "demo");
-  for (const auto& [key, value] : Settings::DefaultSettings.Settings.items()) {
+  for (const auto& [key, value] : Settings::DefaultSettings().Settings.items()) {
     if (key != "Stats_FlushLimiter") {
       EXPECT_EQ(Settings::Get(key), value) << key;
     }
@@ -53,7 +71,7 @@ TEST_F(GroupedSettings, InitPutsTheApplicationsValuesOverTheDefaults) {
 
   Settings::Init(Settings::Group("app", json{{"Log_Disable", true}}));
   EXPECT_EQ(Settings::Get("Log_Disable"), true);
-  EXPECT_EQ(Settings::DefaultSettings.Get("Log_Disable"), false) << "the defaults themselves never change";
+  EXPECT_EQ(Settings::DefaultSettings().Get("Log_Disable"), false) << "the defaults themselves never change";
 }
 
 TEST_F(GroupedSettings, PerSystemKeysCarryTheSystemsName) {
@@ -154,7 +172,7 @@ TEST_F(GroupedSettings, GroupFilesThatFail) {
   EXPECT_THROW(Settings::Group("g", nullptr, (root / "missing.yml").string()), std::system_error);
   EXPECT_FALSE(fs::exists(root / "missing.yml")) << "a YAML file is never created";
   EXPECT_THROW(Settings::Group("g", nullptr, File("broken.yml", "a: [1, 2\n")), YAML::Exception);
-  EXPECT_THROW(Settings::Group("g", nullptr, File("tagged.yml", "a: !!python/object x\n")), std::invalid_argument);
+  EXPECT_THROW(Settings::Group("g", nullptr, File("tagged.yml", "a: !!python/object x\n")), qel::Error);
 }
 
 TEST_F(GroupedSettings, DevelopmentOnlyGroupsHoldSettingsOnlyInDevelopmentMode) {
@@ -170,12 +188,12 @@ TEST_F(GroupedSettings, LoadTakesTheFileAndLetsOverridesOnlyFillGaps) {
        {File("app.json", R"({"Shared": "file", "Only_File": 1})"), File("app.yml", "Shared: file\nOnly_File: 1\n")}) {
     Settings::Init(json{{"Before", true}});
     EXPECT_EQ(Settings::Load(file, json{{"Shared", "override"}, {"Only_Override", 2}})["Shared"], "file");
-    EXPECT_EQ(Settings::Context, (json{{"Shared", "file"}, {"Only_File", 1}, {"Only_Override", 2}})) << file;
+    EXPECT_EQ(Settings::Context(), (json{{"Shared", "file"}, {"Only_File", 1}, {"Only_Override", 2}})) << file;
 
     Settings::Load(file, Settings::Group("o", json{{"Only_Override", 3}}));
     EXPECT_EQ(Settings::Get("Only_Override"), 3);
     EXPECT_EQ(Settings::Load(file).Get("Only_File"), 1);
-    EXPECT_EQ(Settings::Context, (json{{"Shared", "file"}, {"Only_File", 1}})) << "no defaults come in";
+    EXPECT_EQ(Settings::Context(), (json{{"Shared", "file"}, {"Only_File", 1}})) << "no defaults come in";
   }
 }
 
@@ -189,7 +207,7 @@ TEST_F(GroupedSettings, LoadOfAMissingJsonFileLeavesAnEmptyFileBehindAndFails) {
     EXPECT_EQ(std::string(e.what()), "Unable to load settings from file:" + file);
   }
   EXPECT_EQ(read_text(file), "{}");
-  EXPECT_EQ(Settings::Context, json::object()) << "the context was replaced before the check";
+  EXPECT_EQ(Settings::Context(), json::object()) << "the context was replaced before the check";
 
   // Overrides alone make a context, so the same file then loads.
   EXPECT_EQ(Settings::Load(file, json{{"Only_Override", 2}})["Only_Override"], 2);
@@ -222,9 +240,9 @@ TEST_F(GroupedSettings, AsObjectReachesNestedMappingsByNameAndIsACopy) {
   EXPECT_EQ(settings["Servers"][0]["Ports"][1].as<int>(), 80);
   EXPECT_EQ(settings["Stats_FlushLimiter"].as<int>(), 5);
   EXPECT_TRUE(settings.has("Log_Disable"));
-  EXPECT_THROW(settings["Nope"], std::out_of_range);
-  EXPECT_THROW(settings["Servers"][2], std::out_of_range);
-  EXPECT_THROW(settings["Db"][0], std::out_of_range);
+  EXPECT_THROW(settings["Nope"], qel::Error);
+  EXPECT_THROW(settings["Servers"][2], qel::Error);
+  EXPECT_THROW(settings["Db"][0], qel::Error);
 
   Settings::Set("Db", "changed");
   EXPECT_EQ(settings["Db"]["Name"].as<std::string>(), "vmstats") << "later changes are not shared";

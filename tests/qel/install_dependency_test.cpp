@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/project/dev_env.h"
 
 #include <gtest/gtest.h>
@@ -174,10 +175,10 @@ TEST_F(Installers, WithoutSparkrGemIsAskedToInstallIt) {
 
 TEST_F(Installers, MapsWithoutTheRequiredTablesAndUnknownSystemsAreRefused) {
   EXPECT_THROW(DevEnv::InstallDependency("alpha", json{{"custom", json::object()}}, 1, Platform::Linux),
-               std::invalid_argument);
+               qel::Error);
   EXPECT_THROW(DevEnv::InstallDependency("alpha", json{{"pip", json::object()}}, 1, Platform::Linux),
-               std::invalid_argument);
-  EXPECT_THROW(DevEnv::InstallDependency("alpha", kDeps, 1, Platform::Other), std::invalid_argument);
+               qel::Error);
+  EXPECT_THROW(DevEnv::InstallDependency("alpha", kDeps, 1, Platform::Other), qel::Error);
   EXPECT_FALSE(fs::exists(calls_file)) << "nothing ran";
 }
 

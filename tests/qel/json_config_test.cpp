@@ -1,9 +1,12 @@
+#include "qel/error.h"
 #include "qel/utilities/json_config.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "qel/utilities/user_folders.h"
+#include "scoped_process_state.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +42,7 @@ TEST_F(JsonConfigFile, ReadsPreferTheFileAndNeverCopyDefaults) {
   EXPECT_EQ(config["shared"], "from file");
   EXPECT_EQ(config["only_file"], 1);
   EXPECT_EQ(config["only_default"], 2);
-  EXPECT_THROW(config["neither"], std::out_of_range);
+  EXPECT_THROW(config["neither"], qel::Error);
   EXPECT_EQ(config.config, (json{{"shared", "from file"}, {"only_file", 1}}));
   EXPECT_EQ(read_text(file), R"({"shared": "from file", "only_file": 1})");
 }
@@ -87,6 +90,33 @@ TEST_F(JsonConfigFile, AFailedWriteLeavesTheMappingAsItWas) {
 TEST_F(JsonConfigFile, StaticWriters) {
   JSONConfig::WritePrimitiveToFile(json{{"k", "v"}, {"e", json::array()}, {"o", json::object()}}, file);
   EXPECT_EQ(read_text(file), R"({"e": [], "k": "v", "o": {}})");
-  EXPECT_THROW(JSONConfig::WriteObjectToFile(json{{"k", 1}}, file), std::logic_error);
+  EXPECT_THROW(JSONConfig::WriteObjectToFile(json{{"k", 1}}, file), qel::Error);
   EXPECT_EQ(read_text(file), R"({"e": [], "k": "v", "o": {}})");
+}
+
+// Without a name the file is the user's, never one beside the library or its build.
+TEST_F(JsonConfigFile, WithoutANameTheFileIsInTheUsersConfigurationFolder) {
+  qel_test::ScopedVariable home("HOME", (root / "home").c_str());
+  {
+    qel_test::ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
+    JSONConfig config(json{{"a", 1}});
+    EXPECT_EQ(config.configFilename, (root / "home/.config/qel/utilities.json").string());
+    EXPECT_EQ(read_text(config.configFilename), R"({"a": 1})");
+  }
+  qel_test::ScopedVariable xdg("XDG_CONFIG_HOME", (root / "xdg").c_str());
+  EXPECT_EQ(JSONConfig().configFilename, (root / "xdg/qel/utilities.json").string());
+}
+
+TEST(UserConfigFolder, FollowsEachSystemsConvention) {
+  qel_test::ScopedVariable home("HOME", "/home/u");
+  qel_test::ScopedVariable appdata("APPDATA", "C:/Users/u/AppData/Roaming");
+  {
+    qel_test::ScopedVariable xdg("XDG_CONFIG_HOME", "relative/is/ignored");
+    EXPECT_EQ(qel::utilities::user_config_folder(qel::Platform::Linux), fs::path("/home/u/.config"));
+    EXPECT_EQ(qel::utilities::user_config_folder(qel::Platform::MacOS), fs::path("/home/u/.config"));
+  }
+  EXPECT_EQ(qel::utilities::user_config_folder(qel::Platform::Windows), fs::path("C:/Users/u/AppData/Roaming"));
+  qel_test::ScopedVariable no_home("HOME", nullptr);
+  qel_test::ScopedVariable no_xdg("XDG_CONFIG_HOME", nullptr);
+  EXPECT_THROW(qel::utilities::user_config_folder(qel::Platform::Linux), qel::Error);
 }

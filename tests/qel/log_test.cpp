@@ -1,12 +1,15 @@
+#include "qel/error.h"
 #include "qel/log/log.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <source_location>
 #include <sstream>
+#include <thread>
 
 #include "captured_stdout.h"
 #include "qel/settings/settings.h"
@@ -43,11 +46,11 @@ class Logging : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    Log::Instance().channels.clear();
+    Log::Instance().ClearChannels();
     Log::OnDispatchToVMDC = nullptr;
     Log::OnDispatchToVMDCInternal = nullptr;
     Log::Clock = fixed_time;
-    Settings::Context = json::object();
+    Settings::Context() = json::object();
   }
   // What reached standard output since the last call.
   std::string Printed() { return stdout_.Take(); }
@@ -101,7 +104,7 @@ TEST_F(Logging, InitDefinesTheChannelsAndWritesTheBannerOnce) {
   EXPECT_EQ(Printed(), kBanner);
   EXPECT_EQ(read_text(first), kBanner);
   EXPECT_EQ(read_text(second), kBanner);
-  EXPECT_FALSE(Log::Instance().channels.count(Log::Channel::UserPopup));
+  EXPECT_FALSE(Log::Instance().channels().count(Log::Channel::UserPopup));
 
   std::string other = (root / "other.log").string();
   Log::Instance().Init({other}, "Again");
@@ -144,7 +147,7 @@ TEST_F(Logging, TheSwitchesAreReadForEveryMessage) {
   Log::Info("silent");
   Log::Raw("silent");
   EXPECT_EQ(Printed(), "");
-  EXPECT_TRUE(Log::Instance().channels.empty()) << "a disabled logger defines nothing either";
+  EXPECT_TRUE(Log::Instance().channels().empty()) << "a disabled logger defines nothing either";
 
   Log::Instance().Init({first}, "Demo");
   EXPECT_EQ(Printed(), "");
@@ -161,19 +164,19 @@ TEST_F(Logging, TheSwitchesAreReadForEveryMessage) {
 }
 
 TEST_F(Logging, ChannelsCanBeSwitchedButOnlyWhenDefined) {
-  EXPECT_THROW(Log::EnableChannel(Log::Channel::Info), std::out_of_range) << "nothing is defined yet";
+  EXPECT_THROW(Log::EnableChannel(Log::Channel::Info), qel::Error) << "nothing is defined yet";
   Log::Instance().defineChannels({});
-  EXPECT_THROW(Log::DisableChannel(Log::Channel::UserPopup), std::out_of_range);
-  EXPECT_THROW(Log::Instance().doLog(42, "x"), std::out_of_range);
+  EXPECT_THROW(Log::DisableChannel(Log::Channel::UserPopup), qel::Error);
+  EXPECT_THROW(Log::Instance().doLog(42, "x"), qel::Error);
 
   Printed();
   Log::DisableChannel(Log::Channel::Info);
-  EXPECT_FALSE(Log::Instance().channels.at(Log::Channel::Info).enabled);
+  EXPECT_FALSE(Log::Instance().channels().at(Log::Channel::Info).enabled);
   Log::Info("dropped");
   Log::Error("kept");
   EXPECT_EQ(Printed(), "(14:03:07) [Error] kept\n");
   Log::EnableChannel(Log::Channel::Info);
-  EXPECT_TRUE(Log::Instance().channels.at(Log::Channel::Info).enabled);
+  EXPECT_TRUE(Log::Instance().channels().at(Log::Channel::Info).enabled);
   Log::Info("back");
   EXPECT_EQ(Printed(), "(14:03:07) [Info] back\n");
 }
@@ -253,6 +256,17 @@ namespace {
   std::cout.flush();  // keeps the call above from being the function's last act (a tail call)
 }
 
+// The same call from a lambda that a std::function runs: the library's frames and the
+// standard library's wrappers around them stay out of the trace.
+[[gnu::noinline]] void report_through_function() {
+  const std::function<void()> fatal = [] {
+    Log::Fatal("boom");
+    std::cout.flush();
+  };
+  fatal();
+  std::cout.flush();
+}
+
 constexpr int kLocatedCallLine = __LINE__ + 2;
 void log_with_location(int channel) {
   Log::Instance().doLog(channel, "here");
@@ -268,33 +282,37 @@ TEST_F(Logging, AFatalStackTraceEndsAtTheCaller) {
   for (const auto& frame : qel::utilities::current_stack()) located = located || !frame.file.empty();
   if (!located) GTEST_SKIP() << "this build has no debugging information to name files and lines";
   Log::Instance().defineChannels({});
-  report_failure();
-  std::string printed = Printed();
-  ASSERT_EQ(printed.rfind("(14:03:07) [Fatal] boom\n-- Stack Trace --\n", 0), 0u) << printed;
+  const std::pair<void (*)(), const char*> callers[] = {{report_failure, "report_failure"},
+                                                        {report_through_function, "operator()"}};
+  for (const auto& [caller, innermost] : callers) {
+    SCOPED_TRACE(innermost);
+    caller();
+    std::string printed = Printed();
+    ASSERT_EQ(printed.rfind("(14:03:07) [Fatal] boom\n-- Stack Trace --\n", 0), 0u) << printed;
 
-  std::istringstream lines(printed);
-  std::vector<std::string> entries;
-  std::string last_source;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("  File ", 0) == 0) entries.push_back(line);
-    else if (line.rfind("    ", 0) == 0) last_source = line;
+    std::istringstream lines(printed);
+    std::vector<std::string> entries;
+    std::string last_source;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  File ", 0) == 0) entries.push_back(line);
+      else if (line.rfind("    ", 0) == 0) last_source = line;
+    }
+    ASSERT_FALSE(entries.empty()) << printed;
+    EXPECT_NE(entries.back().find("log_test.cpp\", line "), std::string::npos) << entries.back();
+    EXPECT_NE(entries.back().find(innermost), std::string::npos) << entries.back();
+    EXPECT_EQ(last_source, "    Log::Fatal(\"boom\");");
+    for (const auto& entry : entries) EXPECT_EQ(entry.find("qel::Log::"), std::string::npos) << entry;
+    EXPECT_TRUE(printed.ends_with("\n"));
   }
-  ASSERT_FALSE(entries.empty()) << printed;
-  EXPECT_NE(entries.back().find("log_test.cpp\", line "), std::string::npos) << entries.back();
-  EXPECT_NE(entries.back().find("report_failure"), std::string::npos) << entries.back();
-  EXPECT_EQ(last_source, "    Log::Fatal(\"boom\");");
-  for (const auto& entry : entries) EXPECT_EQ(entry.find("qel::Log::"), std::string::npos) << entry;
-  EXPECT_TRUE(printed.ends_with("\n"));
 }
 
 TEST_F(Logging, CodeLocationNamesTheCallingFunctionAndTheLineOfTheCall) {
   Log::Instance().defineChannels({});
   constexpr int kLocated = 100, kLocatedVerbose = 101;
   const std::vector<Log::Dispatcher> out = {Log::DispatachToStdOut};
-  auto& channels = Log::Instance().channels;
-  channels.emplace(kLocated, Log::ChannelObj(kLocated, std::vector<Log::Modifier>{Log::PrependCodeLocation}, out, {}));
-  channels.emplace(kLocatedVerbose, Log::ChannelObj(kLocatedVerbose,
-                                                    std::vector<Log::Modifier>{Log::PrependCodeLocationVerbose}, out, {}));
+  Log::Instance().SetChannel(Log::ChannelObj(kLocated, std::vector<Log::Modifier>{Log::PrependCodeLocation}, out, {}));
+  Log::Instance().SetChannel(
+      Log::ChannelObj(kLocatedVerbose, std::vector<Log::Modifier>{Log::PrependCodeLocationVerbose}, out, {}));
 
   log_with_location(kLocated);
   std::string printed = Printed();
@@ -305,5 +323,39 @@ TEST_F(Logging, CodeLocationNamesTheCallingFunctionAndTheLineOfTheCall) {
 
   log_with_location(kLocatedVerbose);
   // The path as the compiler was given it, as in the test's own location.
-  EXPECT_EQ(Printed().rfind("(" + std::string(std::source_location::current().file_name()) + " @ ", 0), 0u);
+  EXPECT_EQ(Printed().rfind("(" + std::string(__FILE__) + " @ ", 0), 0u);
+}
+
+// Threads that log while others replace the console hook and switch a channel: every
+// message arrives once, none is lost to a half-replaced hook or channel map.
+TEST_F(Logging, ChannelsAndHooksAreSafeFromSeveralThreads) {
+  Log::Instance().defineChannels({});
+  // Files and the hook only: the captured standard output is one buffer without a lock.
+  Log::Instance().SetChannel(Log::ChannelObj(Log::Channel::Info, std::nullopt,
+                                             std::vector<Log::Dispatcher>{Log::DispatchToFiles, Log::DispatchToConsole},
+                                             std::vector<std::string>{first}));
+  std::atomic<int> hooked = 0;
+  auto count = [&](int, const std::string&) { ++hooked; };
+  Log::OnDispatchToVMDC = count;
+  constexpr int kThreads = 4, kMessages = 200;
+  std::atomic<bool> done = false;
+  std::thread changer([&] {
+    while (!done) {
+      Log::OnDispatchToVMDC = count;
+      Log::DisableChannel(Log::Channel::Warning);
+      Log::EnableChannel(Log::Channel::Warning);
+      Log::Instance().SetChannel(Log::ChannelObj(100, std::nullopt, std::nullopt, std::nullopt));
+    }
+  });
+  std::vector<std::thread> loggers;
+  for (int t = 0; t < kThreads; ++t)
+    loggers.emplace_back([] {
+      for (int i = 0; i < kMessages; ++i) Log::Info("m");
+    });
+  for (auto& logger : loggers) logger.join();
+  done = true;
+  changer.join();
+  EXPECT_EQ(hooked, kThreads * kMessages);
+  const std::string written = read_text(first);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), kThreads * kMessages);
 }

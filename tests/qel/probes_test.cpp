@@ -90,7 +90,7 @@ TEST(OnlineProbe, ThePretendSwitchAnswersWithoutTraffic) {
     qel::Settings::Set("Client_PretendIsOnline", value);
     EXPECT_EQ(isOnline(qel_test::LocalHttpServer::closed_url()), value == true) << value;
   }
-  qel::Settings::Context = nlohmann::json::object();
+  qel::Settings::Context() = nlohmann::json::object();
 }
 
 TEST(EchoProbe, CommandLineForEachSystem) {

@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/utilities/run.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST_F(ShellFreeRun, HasNoCdForm) {
 TEST_F(ShellFreeRun, RefusesCommandsWithoutWordsOrWithAnOpenQuote) {
   for (std::string bad : {"", "   ", "echo 'open"}) {
     ::testing::internal::CaptureStdout();
-    EXPECT_THROW(shell(std::string_view(bad)), std::invalid_argument) << bad;
+    EXPECT_THROW(shell(std::string_view(bad)), qel::Error) << bad;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << bad;
   }
 }

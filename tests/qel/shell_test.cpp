@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/shell/shell.h"
 
 #include "qel/shell/process.h"
@@ -208,7 +209,7 @@ TEST_F(ShellCd, TakesTheFolderLiterallyAndStaysPutWhenItCannotEnter) {
     EXPECT_THROW(qel::shell(text), fs::filesystem_error);
     EXPECT_EQ(fs::current_path(), fs::canonical(folder.path()));
   }
-  EXPECT_THROW(qel::shell(std::vector<std::string>{"cd"}), std::invalid_argument);
+  EXPECT_THROW(qel::shell(std::vector<std::string>{"cd"}), qel::Error);
 }
 
 TEST(IsRoot, GoesByTheAccountNameAndIsFalseOffPosix) {

@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/shell/shell_words.h"
 
 #include <gtest/gtest.h>
@@ -39,5 +40,5 @@ TEST(PosixSplit, FollowsShellQuotingRules) {
 }
 
 TEST(PosixSplit, RefusesUnterminatedQuotes) {
-  for (std::string line : {"'open", "\"open", "trailing\\"}) EXPECT_THROW(posix_split(line), std::invalid_argument) << line;
+  for (std::string line : {"'open", "\"open", "trailing\\"}) EXPECT_THROW(posix_split(line), qel::Error) << line;
 }

@@ -40,7 +40,7 @@ TEST_P(TerminalChoice, TakesTheFirstOfGhosttyGnomeTerminalXterm) {
   expected.insert(expected.end(), {"bash", "-c"});
   ASSERT_EQ(launch.argv.size(), expected.size() + 1);
   EXPECT_EQ(Argv(launch.argv.begin(), launch.argv.end() - 1), expected);
-  EXPECT_TRUE(launch.argv.back().starts_with("cd '/work' ; (make")) << launch.argv.back();
+  EXPECT_TRUE(launch.argv.back().starts_with("cd '/work' ; (eval 'make')")) << launch.argv.back();
   EXPECT_EQ(launch.stdin_data, std::nullopt);
 }
 
@@ -72,11 +72,11 @@ TEST(TerminalLaunch, BuildsEachSystemsForm) {
   auto linux = terminal_launch(folder, "make test", Platform::Linux, bin.path().c_str()).argv;
   ASSERT_EQ(linux.size(), 5u);
   EXPECT_EQ(Argv(linux.begin(), linux.begin() + 4), (Argv{"xterm", "-e", "bash", "-c"}));
-  EXPECT_TRUE(linux[4].starts_with(R"(cd '/p/a b'\''c' ; (make test)")) << linux[4];
+  EXPECT_TRUE(linux[4].starts_with(R"(cd '/p/a b'\''c' ; (eval 'make test'))")) << linux[4];
 
   auto mac = terminal_launch(folder, "echo \"hi\"", Platform::MacOS);
   EXPECT_EQ(mac.argv, Argv{"osascript"});
-  EXPECT_EQ(mac.stdin_data, R"(tell application "Terminal" to do script "cd '/p/a b'\\''c'; echo \"hi\"; exit")");
+  EXPECT_EQ(mac.stdin_data, R"(tell application "Terminal" to do script "cd '/p/a b'\\''c'; eval 'echo \"hi\"'; exit")");
 
   auto windows = terminal_launch(R"(C:\My Projects\it's)", "build.bat", Platform::Windows);
   EXPECT_EQ(windows.argv, (Argv{"wt", "-d", R"(C:\My Projects\it's)", "cmd", "/C", "build.bat"}));
@@ -120,6 +120,10 @@ TEST_F(TerminalRun, LinuxWindowWaitsForEnterOnlyAfterAFailure) {
       {"echo done", 0, "done\n"},
       {"echo broken >&2; false", 1, "\nPress Enter to close\n"},
       {"exit 3", 3, "\nPress Enter to close\n"},
+      // Text that would reach into the lines around it if it were pasted in.
+      {"echo kept # a note", 0, "kept\n"},
+      {"echo 'open", 2, "\nPress Enter to close\n"},
+      {"echo one\necho two \\", 0, "one\ntwo \\\n"},
   };
   write_script(root / "bin/xterm", "exit 0\n");
   for (const auto& c : cases) {

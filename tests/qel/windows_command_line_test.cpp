@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/shell/windows_command_line.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(WindowsCommandLine, BatchArgumentsCannotChangeTheCommand) {
 
 TEST(WindowsCommandLine, ALineBreakCannotReachABatchScript) {
   for (const std::string& bad : std::vector<std::string>{"a\nb", "a\rb", std::string("a\0b", 3)})
-    EXPECT_THROW(batch_command_line("cmd.exe", {"x.bat", bad}), std::invalid_argument);
+    EXPECT_THROW(batch_command_line("cmd.exe", {"x.bat", bad}), qel::Error);
 }
 
 TEST(WindowsCommandLine, BatchScriptsAreKnownByTheirExtensionInAnyCase) {

@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/settings/yaml_scalar.h"
 
 #include "tests/support/alias_bomb.h"
@@ -77,7 +78,7 @@ TEST(YamlToJson, RefusesForeignTagsMismatchedCoreTagsCollectionKeysAndCycles) {
   for (const std::string yaml : {"a: !foo x", "a: !!python/object:os.system x", "a: !!binary aGk=", "a: !!int x",
                                  "a: !!bool 1", "a: !!null x", "a: !foo [1]", "? [1]\n: z", "? {a: 1}\n: z",
                                  "a: &loop [1, *loop]"})
-    EXPECT_THROW(read(yaml), std::invalid_argument) << yaml;
+    EXPECT_THROW(read(yaml), qel::Error) << yaml;
 }
 
 TEST(YamlToJson, AsWrittenKeepsEveryPlainScalarsTextButNull) {

@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/settings/yaml_settings.h"
 
 #include "temp_folder.h"
@@ -66,7 +67,7 @@ TEST_F(YamlSettingsFile, LoadOfAMissingFileIsEmptyAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(folder / "config"));
 }
 
-TEST_F(YamlSettingsFile, LoadGivesTheMappingOrElseTheEmptyMapping) {
+TEST_F(YamlSettingsFile, LoadGivesTheDocumentOrElseTheEmptyMapping) {
   const std::vector<std::pair<std::string, json>> cases{
       {"dir: ~/code\ngit_host: example.org\n", {{"dir", "~/code"}, {"git_host", "example.org"}}},
       {"hg_root: 12\nvcs: hg # comment\n", {{"hg_root", 12}, {"vcs", "hg"}}},
@@ -74,8 +75,10 @@ TEST_F(YamlSettingsFile, LoadGivesTheMappingOrElseTheEmptyMapping) {
       {"\n\n   \n", json::object()},
       {"# only a comment\n", json::object()},
       {"---\n", json::object()},
-      {"- a\n- b\n", json::object()},
-      {"just-a-word\n", json::object()},
+      // A top level other than a mapping comes back as written.
+      {"- a\n- b: 1\n", json::array({"a", {{"b", 1}}})},
+      {"just-a-word\n", "just-a-word"},
+      {"~\n", json::object()},
       {"dir: [unclosed\n", json::object()},
       // Four bytes on which the YAML parser, left alone, builds nodes without end.
       {",\n{", json::object()},
@@ -188,7 +191,7 @@ TEST_F(YamlSettingsFailedSave, ReadOnlyFolderLeavesTheEarlierFile) {
 }
 
 TEST_F(YamlSettingsFailedSave, UnwritableValueLeavesTheEarlierFile) {
-  EXPECT_THROW(store.Save({{"blob", json::binary({1, 2})}}), std::invalid_argument);
+  EXPECT_THROW(store.Save({{"blob", json::binary({1, 2})}}), qel::Error);
   ExpectEarlierFileIntact();
 }
 

@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "qel/utilities/zip_archive.h"
 
 #include <gtest/gtest.h>
@@ -143,11 +144,11 @@ TEST_F(ZipArchives, BadArgumentsFailBeforeAnythingIsWritten) {
   write_text(root / "junk.zip", "not a zip");
   fs::create_directory(root / "out");
 
-  EXPECT_THROW(UnzipFile((root / "absent.zip").string(), (root / "out").string()), std::invalid_argument);
-  EXPECT_THROW(UnzipFile((root / "a.zip").string(), (root / "new").string()), std::invalid_argument);
-  EXPECT_THROW(UnzipFile((root / "a.zip").string(), (root / "plain").string()), std::invalid_argument);
+  EXPECT_THROW(UnzipFile((root / "absent.zip").string(), (root / "out").string()), qel::Error);
+  EXPECT_THROW(UnzipFile((root / "a.zip").string(), (root / "new").string()), qel::Error);
+  EXPECT_THROW(UnzipFile((root / "a.zip").string(), (root / "plain").string()), qel::Error);
   EXPECT_THROW(UnzipFile((root / "junk.zip").string(), (root / "out").string()), std::runtime_error);
-  EXPECT_THROW(ZipDirectory((root / "plain").string(), (root / "p.zip").string()), std::invalid_argument);
+  EXPECT_THROW(ZipDirectory((root / "plain").string(), (root / "p.zip").string()), qel::Error);
   EXPECT_FALSE(fs::exists(root / "new"));
   EXPECT_FALSE(fs::exists(root / "p.zip"));
   EXPECT_TRUE(fs::is_empty(root / "out"));
