@@ -94,8 +94,8 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
   // Once set up, the same screen is the settings page.
-  page->addWidget(new TitleBar(onBack ? QStringLiteral("Settings") : QStringLiteral("Setup"),
-                               {.onBack = std::move(onBack)}, this));
+  const QString title = onBack ? QStringLiteral("Settings") : QStringLiteral("Setup");
+  page->addWidget(new TitleBar(title, {.onBack = std::move(onBack)}, this));
 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -186,7 +186,7 @@ std::optional<QString> SetupScreen::hostProblem(const QString& host) {
   // A name of dot-separated labels (an IPv4 address is one), or an IPv6 address, optionally
   // in brackets; either after an optional user name.
   static const QRegularExpression valid(QStringLiteral(
-      R"(^(?:[A-Za-z0-9_][A-Za-z0-9._-]*@)?(?:(?:[A-Za-z0-9_](?:[A-Za-z0-9_-]*[A-Za-z0-9_])?)"
+      R"(^(?:[A-Za-z0-9_][A-Za-z0-9._-]*@)?(?:(?:[A-Za-z0-9_](?:[A-Za-z0-9_-]*[A-Za-z0-9_])?))"
       R"((?:\.[A-Za-z0-9_](?:[A-Za-z0-9_-]*[A-Za-z0-9_])?)*\.?|\[?[0-9A-Fa-f:]*:[0-9A-Fa-f:.]*(?:%[A-Za-z0-9]+)?\]?)$)"));
   if (valid.match(host).hasMatch()) return std::nullopt;
   return QStringLiteral("Not a host name, an address or user@host");

@@ -10,12 +10,12 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 namespace gui {
 
 class OutlinedField;
 class SegmentedButton;
-class QLabel;
-class QPushButton;
 
 class SetupScreen : public QWidget {
   Q_OBJECT

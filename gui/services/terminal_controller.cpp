@@ -151,7 +151,7 @@ void TerminalController::dropOpenRecord() {
 void TerminalController::markDone(int code, quintptr source) {
   for (TerminalLineType type : {TerminalLineType::stdout, TerminalLineType::stderr}) {
     if (_open && _open->stream == StreamKey{source, type}) closeOpenLine();
-    _streams.erase({source, type});
+    _streams.erase(StreamKey{source, type});
   }
   closeOpenLine();
   if (_runs > 0) --_runs;

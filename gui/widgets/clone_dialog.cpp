@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace gui {
 namespace {
 
@@ -52,6 +54,7 @@ CloneDialog::CloneDialog(QWidget* parent)
   column->addWidget(_busy);
 
   _filter->setPlaceholderText(QStringLiteral("Filter"));
+  _filter->installEventFilter(this);
   _filter->setClearButtonEnabled(true);
   _filter->hide();
   auto* filterRow = new QHBoxLayout;
@@ -124,6 +127,7 @@ void CloneDialog::setOptions(const QList<Option>& options) {
     _rows->insertWidget(_rows->count() - 1, row);
     _rowWidgets.append(row);
     _tiles.append(tile);
+    tile->installEventFilter(this);
   }
   // As tall as the options, up to a height that leaves the window visible around it.
   _scroll->setMinimumHeight(std::min(int(options.size()) * 40, 360));
@@ -150,28 +154,30 @@ void CloneDialog::_applyFilter() {
   _none->setVisible(!any && !_options.isEmpty());
 }
 
-void CloneDialog::keyPressEvent(QKeyEvent* event) {
+bool CloneDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
   const QList<ListTile*> shown = _shownTiles();
-  const bool inFilter = _filter->hasFocus();
+  const bool inFilter = watched == _filter;
   // Home and End reach the list's ends (in the filter only when it is empty, where they
-  // would move nothing); typing anywhere goes to the filter.
-  if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) && !shown.isEmpty() &&
+  // would move nothing); typing on a name goes to the filter.
+  if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && !shown.isEmpty() &&
       (!inFilter || _filter->text().isEmpty())) {
-    ListTile* target = event->key() == Qt::Key_Home ? shown.front() : shown.back();
+    ListTile* target = key->key() == Qt::Key_Home ? shown.front() : shown.back();
     target->setFocus(Qt::OtherFocusReason);
     _scroll->ensureWidgetVisible(target);
-    return;
+    return true;
   }
-  if (event->key() == Qt::Key_Down && inFilter && !shown.isEmpty()) {
+  if (key->key() == Qt::Key_Down && inFilter && !shown.isEmpty()) {
     shown.front()->setFocus(Qt::TabFocusReason);
-    return;
+    return true;
   }
-  if (!_waiting && !inFilter && !event->text().isEmpty() && event->text().front().isPrint()) {
+  if (!inFilter && !key->text().isEmpty() && key->text().front().isPrint() && key->text() != u" ") {
     _filter->setFocus(Qt::OtherFocusReason);
-    _filter->insert(event->text());
-    return;
+    _filter->insert(key->text());
+    return true;
   }
-  QDialog::keyPressEvent(event);
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace gui

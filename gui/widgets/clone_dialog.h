@@ -41,7 +41,8 @@ class CloneDialog : public QDialog {
   const std::optional<Option>& choice() const { return _choice; }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // Keys on the filter and the names: Home, End, Down, and typing.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void _applyFilter();

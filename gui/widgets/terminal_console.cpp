@@ -83,9 +83,9 @@ class LineDelegate : public QAbstractItemDelegate {
       QColor foreground = (style.foreground >> 24) ? QColor::fromRgb(style.foreground) : colour;
       QColor background = (style.background >> 24) ? QColor::fromRgb(style.background) : QColor();
       if (style.flags & TerminalStyle::reverse) {
-        const QColor text = foreground;
+        const QColor ink = foreground;
         foreground = background.isValid() ? background : kPanel;
-        background = text;
+        background = ink;
       }
       if (style.flags & TerminalStyle::dim) foreground.setAlphaF(0.6f);
       QFont font = _font;

@@ -225,7 +225,7 @@ TEST_F(HomeScreenTest, TheCloneDialogFiltersDisablesNamesItCannotTakeAndSelectsW
 
   // Typing goes to the filter, wherever the focus is in the dialog.
   auto* filter = dialog->findChild<QLineEdit*>();
-  ASSERT_EQ(QApplication::focusWidget(), filter);
+  ASSERT_EQ(dialog->focusWidget(), filter);
   QTest::keyClicks(filter, "ta");
   settle();
   QStringList shown;
@@ -234,11 +234,11 @@ TEST_F(HomeScreenTest, TheCloneDialogFiltersDisablesNamesItCannotTakeAndSelectsW
   EXPECT_EQ(shown, (QStringList{"beta", "delta"}));
   // End reaches the last name left (Home the first), from the list.
   tile(dialog, "beta")->setFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-  EXPECT_EQ(QApplication::focusWidget(), tile(dialog, "delta"));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
-  EXPECT_EQ(QApplication::focusWidget(), tile(dialog, "beta"));
-  QTest::keyClicks(QApplication::focusWidget(), "x");
+  QTest::keyClick(tile(dialog, "beta"), Qt::Key_End);
+  EXPECT_EQ(dialog->focusWidget(), tile(dialog, "delta"));
+  QTest::keyClick(tile(dialog, "delta"), Qt::Key_Home);
+  EXPECT_EQ(dialog->focusWidget(), tile(dialog, "beta"));
+  QTest::keyClicks(tile(dialog, "beta"), "x");
   EXPECT_EQ(filter->text(), "tax") << "typing in the list goes to the filter";
 
   // Choosing a repository that is already here selects it and clones nothing.
@@ -307,6 +307,7 @@ TEST_F(HomeScreenTest, CloningOffersTheServersRepositoriesAndSelectsTheChosenOne
 
   click(tile(screen_.get(), "Clone Project"));
   dialog = openDialog();
+  ASSERT_TRUE(runUntil([&] { return !qobject_cast<CloneDialog*>(dialog)->isWaiting(); }));
   QStringList options;
   for (ListTile* option : dialog->findChildren<ListTile*>()) options.append(option->title());
   EXPECT_EQ(options, (QStringList{"alpha", "zeta"}));

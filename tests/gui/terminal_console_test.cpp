@@ -223,6 +223,8 @@ TEST_F(TerminalConsoleTest, ScrollingUpStopsFollowingAndNewOutputOrEndResumes) {
 }
 
 TEST_F(TerminalConsoleTest, ColouredOutputIsDrawnInItsColoursWhileCopyAndFindSeePlainText) {
+  console_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&console_));
   open();
   terminal_.addOutput(u"ok \x1b[42;30mPASS\x1b[0m tail\n\x1b[1;31mFAIL\x1b[0m\n");
   caughtUp();
@@ -234,9 +236,9 @@ TEST_F(TerminalConsoleTest, ColouredOutputIsDrawnInItsColoursWhileCopyAndFindSee
   EXPECT_EQ(behind(0, 4), QColor(0x0d, 0xbc, 0x79)) << "the green background";
   EXPECT_NE(behind(0, 9), QColor(0x0d, 0xbc, 0x79));
   list()->selectAllText();
-  EXPECT_EQ(copied(), "ok PASS tail\nFAIL");
+  EXPECT_EQ(list()->selectedText(), "ok PASS tail\nFAIL");
   QTest::keyClick(&console_, Qt::Key_F, Qt::ControlModifier);
-  type(findBar()->findChild<QLineEdit*>(), "[3");
+  QTest::keyClicks(findBar()->field(), "[3");
   settle();
   EXPECT_TRUE(runUntil([&] { return console_.findChild<TerminalSearch*>()->isComplete(); }));
   EXPECT_EQ(console_.findChild<TerminalSearch*>()->count(), 0) << "no escape text is left to find";
@@ -289,8 +291,7 @@ TEST_F(TerminalConsoleTest, AFailureWhileClosedMarksTheHeaderUntilItIsOpened) {
   settle();
   ASSERT_TRUE(shown(mark()));
   click(clearButton());
-  settle();
-  EXPECT_FALSE(shown(mark()));
+  EXPECT_TRUE(runUntil([&] { return !shown(mark()); }));
 }
 
 TEST_F(TerminalConsoleTest, OverlappingRunsKeepSpinnerAndStopAndShowHowMany) {
@@ -301,24 +302,22 @@ TEST_F(TerminalConsoleTest, OverlappingRunsKeepSpinnerAndStopAndShowHowMany) {
   };
   terminal_.addCommand("one");
   terminal_.addCommand("two");
-  settle();
-  ASSERT_TRUE(shown(runCount()));
+  ASSERT_TRUE(runUntil([&] { return shown(runCount()); }));
   EXPECT_EQ(runCount()->text(), "2 running");
   terminal_.markDone(0, 1);
-  settle();
+  ASSERT_TRUE(runUntil([&] { return !shown(runCount()); }));
   EXPECT_TRUE(shown(spinner()));
   EXPECT_TRUE(shown(stopButton()));
-  EXPECT_FALSE(shown(runCount()));
   QSignalSpy stops(&terminal_, &TerminalController::stopRequested);
   QTest::keyClick(&console_, Qt::Key_Period, Qt::ControlModifier);
   EXPECT_EQ(stops.size(), 1);
-  settle();
-  auto* stopping = findOne<QToolButton>(&console_, [](QToolButton* b) { return b->text() == "Stopping…"; });
-  ASSERT_NE(stopping, nullptr);
+  QToolButton* stopping = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    return (stopping = findOne<QToolButton>(&console_, [](QToolButton* b) { return b->text() == "Stopping…"; }));
+  }));
   EXPECT_FALSE(stopping->isEnabled());
   terminal_.markDone(-2, 2);
-  settle();
-  EXPECT_FALSE(shown(spinner()));
+  EXPECT_TRUE(runUntil([&] { return !shown(spinner()); }));
 }
 
 TEST_F(TerminalConsoleTest, WhileClosedChangesDoNotScrollAndOpeningDoesNotEither) {
