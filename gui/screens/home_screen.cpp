@@ -305,7 +305,9 @@ void HomeScreen::_cloneProject() {
   auto* watcher = new QFutureWatcher<QStringList>(this);
   connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, open] {
     watcher->deleteLater();
-    if (!open || watcher->isCanceled()) return;
+    // Closed meanwhile (Cancel): the listing was ended and nobody waits for it. A failed
+    // listing also reads as cancelled, so the dialog's own state decides.
+    if (!open || open->isHidden()) return;
     QStringList repos;
     try {
       repos = watcher->result();

@@ -140,7 +140,9 @@ void settleWith(QFuture<QString> listing, std::shared_ptr<QPromise<QStringList>>
   QObject::connect(done, &QFutureWatcher<QString>::finished, done, [listing, promise, cancel, done] {
     cancel->deleteLater();
     done->deleteLater();
-    if (!promise->isCanceled() && !listing.isCanceled()) {
+    // A listing that failed reads as cancelled too; result() gives its error. Only the
+    // caller's own cancel skips it.
+    if (!promise->isCanceled()) {
       try {
         QStringList names;
         for (const QString& line : listing.result().split(u'\n'))
