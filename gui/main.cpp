@@ -36,7 +36,8 @@ QWidget* VelmoraProjectsApp::_buildHome() {
 void VelmoraProjectsApp::_redraw() {
   QWidget* first = _navigator->count() > 0 ? _navigator->widget(0) : nullptr;
   const bool complete = settingsComplete(_settings);
-  if (auto* home = qobject_cast<HomeScreen*>(first); home && complete) return home->redraw();
+  // A changed projects folder shows at once: the home screen lists it anew.
+  if (auto* home = qobject_cast<HomeScreen*>(first); home && complete) return home->reload();
   if (qobject_cast<SetupScreen*>(first) && !complete) return;
 
   QWidget* page = _buildHome();

@@ -4,6 +4,7 @@
 #include "gui/services/project_service.h"
 #include "gui/services/settings_service.h"
 #include "gui/theme/theme.h"
+#include "gui/widgets/clone_dialog.h"
 #include "gui/widgets/command_grid.h"
 #include "gui/widgets/dialogs.h"
 #include "gui/widgets/divider.h"
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,7 +79,10 @@ HomeScreen::HomeScreen(Settings& settings, std::function<void()> onOpenSettings,
   page->addWidget(_titleBar);
   page->addWidget(new Divider(Qt::Horizontal, this));
 
-  auto* row = new QHBoxLayout;
+  // Everything above the console, which a maximised console covers.
+  auto* body = new QWidget(this);
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   row->addWidget(_sidebar);
   row->addWidget(new Divider(Qt::Vertical, this));
@@ -90,8 +96,17 @@ HomeScreen::HomeScreen(Settings& settings, std::function<void()> onOpenSettings,
   _gridArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   main->addWidget(_gridArea, 1);
   row->addLayout(main, 1);
-  page->addLayout(row, 1);
+  page->addWidget(body, 1);
   page->addWidget(_console);
+  connect(_console, &TerminalConsole::maximisedChanged, body, [body](bool maximised) { body->setHidden(maximised); });
+
+  // The list follows the projects folder: folders made or removed outside the window show
+  // within a moment (a burst of changes is listed once).
+  _folderSettle.setSingleShot(true);
+  _folderSettle.setInterval(kFolderSettle);
+  _folderSettle.callOnTimeout(this, &HomeScreen::_folderChanged);
+  connect(&_folderWatcher, &QFileSystemWatcher::directoryChanged, &_folderSettle, qOverload<>(&QTimer::start));
+  _watchProjectsFolder();
 
   _refreshProjects();
   redraw();
@@ -144,6 +159,12 @@ void HomeScreen::redraw() {
   _orderTabs();
 }
 
+void HomeScreen::reload() {
+  _watchProjectsFolder();
+  _refreshProjects();
+  redraw();
+}
+
 void HomeScreen::_orderTabs() {
   QList<QWidget*> order = _sidebar->focusOrder();
   if (_grid) order += _grid->focusOrder();
@@ -153,13 +174,17 @@ void HomeScreen::_orderTabs() {
 }
 
 void HomeScreen::_refreshProjects() {
+  if (_listProjects()) _refreshCommands();
+}
+
+bool HomeScreen::_listProjects() {
   const QString dir = _settings.resolvedDir().value_or(QString());
   try {
     _projects = ProjectService::listProjects(dir);
   } catch (const std::exception& error) {
     // Nothing else is refreshed: without a listing, a stored project is not known to be gone.
     qWarning().noquote() << "Cannot list the projects directory:" << error.what();
-    return;
+    return false;
   }
   if (_settings.active && !_projects.contains(*_settings.active)) {
     _settings.active.reset();
@@ -168,14 +193,48 @@ void HomeScreen::_refreshProjects() {
   _dotProjects.clear();
   for (const QString& name : _projects)
     if (ProjectService::projectHasDotProject(dir, name)) _dotProjects.insert(name);
-  _refreshCommands();
+  return true;
+}
+
+void HomeScreen::_watchProjectsFolder() {
+  if (!_folderWatcher.directories().isEmpty()) _folderWatcher.removePaths(_folderWatcher.directories());
+  const QString dir = _settings.resolvedDir().value_or(QString());
+  if (QFileInfo(dir).isDir()) _folderWatcher.addPath(dir);
+}
+
+void HomeScreen::_folderChanged() {
+  const std::optional<QString> active = _settings.active;
+  if (!_listProjects()) return;
+  // The commands are read again only when the active project went with its folder.
+  if (_settings.active != active) _refreshCommands();
+  redraw();
 }
 
 void HomeScreen::_refreshCommands() {
-  _projectCommands = _settings.active ? ProjectService::getExternalCommands(_projectFolder()) : QList<Command>();
+  const std::optional<QString> project = _settings.active;
+  const int reading = ++_commandReads;
+  if (!project) {
+    _projectCommands.clear();
+    return;
+  }
+  // The tool's help is read without holding the window; only the latest reading, for the
+  // project still active, is shown.
+  auto* watcher = new QFutureWatcher<QList<Command>>(this);
+  connect(watcher, &QFutureWatcher<QList<Command>>::finished, this, [this, watcher, project, reading] {
+    watcher->deleteLater();
+    if (reading != _commandReads || _settings.active != project) return;
+    _projectCommands = watcher->result();
+    redraw();
+  });
+  watcher->setFuture(ProjectService::getExternalCommands(_projectFolder()));
 }
 
 void HomeScreen::_selectProject(const QString& name) {
+  // What was chosen, and what could be chosen, belong to the project it was chosen in.
+  if (_settings.active != name) {
+    if (_grid) _grid->clearSelection();
+    _projectCommands.clear();
+  }
   _settings.active = name;
   // A failed write ends the step: the record keeps the name, the commands are not read.
   if (!_saveSettings()) return;
@@ -186,7 +245,13 @@ void HomeScreen::_selectProject(const QString& name) {
 void HomeScreen::_runSingleCommand(const Command& command) {
   if (!_settings.active) return MessageBar::showMessage(this, QStringLiteral("Select a project first"));
   if (command.name == u"Terminal") return ProcessService::openTerminal(_projectFolder(), QStringLiteral("bash"));
-  _run(command.shellCommand);
+  // A tool shortcut whose program is not installed says so where the user looks: the
+  // console may well be closed.
+  const bool tool = ProjectService::getInternalCommands().contains(command);
+  _run(command.shellCommand, [this, tool, name = command.name](int code) {
+    if (tool && code == ProcessService::kCannotStart)
+      MessageBar::showMessage(this, QStringLiteral("%1 could not be started").arg(name));
+  });
 }
 
 void HomeScreen::_runSelectedCommands(const QList<Command>& commands) {
@@ -196,13 +261,14 @@ void HomeScreen::_runSelectedCommands(const QList<Command>& commands) {
   _run(lines.join(QStringLiteral(" && ")));
 }
 
-void HomeScreen::_run(const QString& line) {
+void HomeScreen::_run(const QString& line, std::function<void(int)> ended) {
   // Not awaited: the output streams into the console, and a start failure is reported there.
   auto* watcher = new QFutureWatcher<int>(this);
   QElapsedTimer clock;
   clock.start();
-  connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, clock] {
+  connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, clock, ended] {
     watcher->deleteLater();
+    if (ended) ended(watcher->result());
     if (clock.elapsed() < _longRun.count() || window()->isActiveWindow()) return;
     QApplication::alert(window());
     emit attentionRequested();
@@ -211,48 +277,74 @@ void HomeScreen::_run(const QString& line) {
 }
 
 void HomeScreen::_selectAfterDelay(const QString& name) {
-  // Tied to this screen: when it is gone by then, nothing happens.
-  QTimer::singleShot(_refreshDelay, this, [this, name] {
+  // The terminal window's command may fail, or take longer than the wait (a large clone): the
+  // project is selected only once its folder is there, looked for every so often. A project
+  // the user selected meanwhile stays selected.
+  const std::optional<QString> before = _settings.active;
+  auto tries = std::make_shared<int>(0);
+  auto look = std::make_shared<std::function<void()>>();
+  *look = [this, name, before, tries, weak = std::weak_ptr<std::function<void()>>(look)] {
     _refreshProjects();
-    _selectProject(name);
-  });
+    redraw();
+    if (_settings.active != before && _settings.active != name) return;
+    if (_projects.contains(name)) return _selectProject(name);
+    if (++*tries > kLookForProject) return;
+    if (auto again = weak.lock()) QTimer::singleShot(kLookEvery, this, [again] { (*again)(); });
+  };
+  // Tied to this screen: when it is gone by then, nothing happens.
+  QTimer::singleShot(_refreshDelay, this, [look] { (*look)(); });
 }
 
 void HomeScreen::_cloneProject() {
   if (_cloning) return;
   _cloning = true;
-  auto* listing = new QFutureWatcher<QStringList>(this);
-  connect(listing, &QFutureWatcher<QStringList>::finished, this, [this, listing] {
-    listing->deleteLater();
+  // The dialog opens at once and waits with the user; Cancel ends the listing.
+  auto* dialog = new CloneDialog(this);
+  QPointer<CloneDialog> open(dialog);
+  QFuture<QStringList> listing = ProjectService::listRemoteRepos(_settings);
+  auto* watcher = new QFutureWatcher<QStringList>(this);
+  connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, open] {
+    watcher->deleteLater();
+    // Closed meanwhile (Cancel): the listing was ended and nobody waits for it. A failed
+    // listing also reads as cancelled, so the dialog's own state decides.
+    if (!open || open->isHidden()) return;
     QStringList repos;
     try {
-      repos = listing->result();
+      repos = watcher->result();
     } catch (const std::exception& error) {
       // The listing failed outright (not merely came back empty): the flow ends quietly.
       qWarning().noquote() << "Cannot list the remote repositories:" << error.what();
-      _cloning = false;
+      open->reject();
       return;
     }
     if (repos.isEmpty()) {
-      _cloning = false;
+      open->reject();
       return MessageBar::showMessage(this, QStringLiteral("No remote repos found"));
     }
-    showOptionsDialog(this, QStringLiteral("Clone Project"), repos, [this](std::optional<QString> name) {
-      _cloning = false;
-      if (!name) return;
+    QList<CloneDialog::Option> options;
+    for (const QString& name : repos)
       // The names come from the server: one that is no plain folder name is refused here,
       // before any terminal opens, with the tool's own words.
-      if (auto problem = ProjectService::nameProblem(*name)) return MessageBar::showMessage(this, *problem);
-      try {
-        ProjectService::cloneProject(_settings, *name);
-      } catch (const std::exception& error) {
-        qWarning().noquote() << "Cannot clone" << *name << ":" << error.what();
-        return;
-      }
-      _selectAfterDelay(*name);
-    });
+      options.append({name, ProjectService::nameProblem(name), _projects.contains(name)});
+    open->setOptions(options);
   });
-  listing->setFuture(ProjectService::listRemoteRepos(_settings));
+  connect(dialog, &QDialog::finished, this, [this, dialog, listing]() mutable {
+    _cloning = false;
+    if (!listing.isFinished()) listing.cancel();
+    if (!dialog->choice()) return;
+    const CloneDialog::Option choice = *dialog->choice();
+    // A repository that is already here is selected, not cloned over.
+    if (choice.cloned) return _selectProject(choice.name);
+    try {
+      ProjectService::cloneProject(_settings, choice.name);
+    } catch (const std::exception& error) {
+      qWarning().noquote() << "Cannot clone" << choice.name << ":" << error.what();
+      return;
+    }
+    _selectAfterDelay(choice.name);
+  });
+  watcher->setFuture(listing);
+  dialog->open();
 }
 
 void HomeScreen::_newProject() {
@@ -260,7 +352,8 @@ void HomeScreen::_newProject() {
     if (!text || text->isEmpty()) return;
     QString name;
     try {
-      name = ProjectService::createProject(_settings, *text);
+      // Spaces around the name are no part of it (they would become underscores).
+      name = ProjectService::createProject(_settings, text->trimmed());
     } catch (const std::exception& error) {
       qWarning().noquote() << "Cannot create" << *text << ":" << error.what();
       return;
@@ -279,7 +372,11 @@ void HomeScreen::_showInputDialog(std::function<void(std::optional<QString>)> do
                  std::move(done), [](const QString& text) -> std::optional<QString> {
                    // An empty field closes the dialog without creating anything.
                    if (text.isEmpty()) return std::nullopt;
-                   return ProjectService::nameProblem(ProjectService::normalisedName(text));
+                   // Spaces alone would make a name of underscores alone.
+                   const QString name = ProjectService::normalisedName(text.trimmed());
+                   if (name.isEmpty() || name.count(u'_') == name.size())
+                     return QStringLiteral("A project name needs more than spaces and underscores");
+                   return ProjectService::nameProblem(name);
                  });
 }
 

@@ -8,7 +8,9 @@
 #include "gui/models/settings.h"
 #include "gui/services/terminal_controller.h"
 
+#include <QFileSystemWatcher>
 #include <QSet>
+#include <QTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -34,9 +36,15 @@ class HomeScreen : public QWidget {
   // How long clone and create wait for the terminal window's command before the new project
   // is selected. They do not watch that command; they give it this long.
   static constexpr std::chrono::milliseconds kRefreshDelay{3000};
+  // After that wait, how often and how many more times the new project's folder is looked
+  // for before it is given up: a failed create or clone never makes one.
+  static constexpr std::chrono::milliseconds kLookEvery{1000};
+  static constexpr int kLookForProject = 300;
   // A run at least this long asks for the user's attention when it ends while the window is
   // in the background.
   static constexpr std::chrono::milliseconds kLongRun{10000};
+  // How long the projects folder must be still before a change in it is listed.
+  static constexpr std::chrono::milliseconds kFolderSettle{200};
 
   // `settings` is read and its `active` changed in place (and written) on every selection.
   HomeScreen(Settings& settings, std::function<void()> onOpenSettings, QWidget* parent = nullptr);
@@ -44,6 +52,9 @@ class HomeScreen : public QWidget {
 
   // Shows the state and the settings record anew, without reading anything again.
   void redraw();
+  // Lists the projects and reads the active project's commands again, then redraws (the
+  // settings, and with them the projects folder, may have changed).
+  void reload();
 
   // Replaces kRefreshDelay (tests do not wait three seconds).
   void setRefreshDelay(std::chrono::milliseconds delay) { _refreshDelay = delay; }
@@ -56,6 +67,11 @@ class HomeScreen : public QWidget {
 
  private:
   void _refreshProjects();
+  // Lists the projects (clearing an active one that is gone); false when the folder cannot
+  // be listed.
+  bool _listProjects();
+  void _watchProjectsFolder();
+  void _folderChanged();
   void _selectProject(const QString& name);
   void _refreshCommands();
   void _runSingleCommand(const Command& command);
@@ -69,8 +85,9 @@ class HomeScreen : public QWidget {
   QString _projectFolder() const;
   // After the wait of clone and create: lists the projects again and selects `name`.
   void _selectAfterDelay(const QString& name);
-  // Starts `line` in the active project's folder, into the console.
-  void _run(const QString& line);
+  // Starts `line` in the active project's folder, into the console; `ended` gets its exit
+  // code.
+  void _run(const QString& line, std::function<void(int)> ended = {});
   // Tab walks the screen as it reads: sidebar, grid, console.
   void _orderTabs();
 
@@ -86,6 +103,10 @@ class HomeScreen : public QWidget {
   // The clone flow is between its press and its end (listing or dialog open): a second
   // press is ignored.
   bool _cloning = false;
+  // Counts the readings of the commands, so that a slow one never overwrites a later one.
+  int _commandReads = 0;
+  QFileSystemWatcher _folderWatcher;
+  QTimer _folderSettle;
 
   TitleBar* _titleBar;
   ProjectSidebar* _sidebar;

@@ -9,7 +9,12 @@
 #include "gui/widgets/segmented_button.h"
 #include "gui/widgets/title_bar.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +35,31 @@ QWidget* fieldGroup(std::initializer_list<QWidget*> fields, QWidget* parent) {
   return group;
 }
 
+// A line under a field that says what is wrong with it; hidden until something is.
+QLabel* problemLine(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  Theme::setTextStyle(label, TextStyle::bodySmall);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Theme::scheme().error);
+  label->setPalette(palette);
+  label->setContentsMargins(16, 0, 16, 0);
+  label->hide();
+  return label;
+}
+
+// A field with its problem line just under it.
+QWidget* withProblem(QWidget* field, QWidget* problem, QWidget* parent) {
+  auto* group = new QWidget(parent);
+  auto* column = new QVBoxLayout(group);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  column->addWidget(field);
+  column->addWidget(problem);
+  return group;
+}
+
 }  // namespace
 
 SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std::function<void()> onBack,
@@ -44,7 +74,12 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
       _gitHostController(new OutlinedField(QStringLiteral("Git SSH Host"), QStringLiteral("git.example.com"))),
       _gitRootController(new OutlinedField(QStringLiteral("Git Root Path"), QStringLiteral("/myrepospath"))),
       _gitTokenController(new OutlinedField(QStringLiteral("Git Token (optional)"),
-                                            QStringLiteral("ghp_xxxxxxxxxxxx — leave blank to use SSH"))) {
+                                            QStringLiteral("ghp_xxxxxxxxxxxx — leave blank to use SSH"))),
+      _onBack(onBack),
+      _dirProblem(new QWidget),
+      _dirProblemText(problemLine(nullptr)),
+      _gitHostProblem(problemLine(nullptr)),
+      _hgHostProblem(problemLine(nullptr)) {
   _dirController->setText(settings.dir.value_or(QString()));
   _hgHostController->setText(settings.hgHost.value_or(QString()));
   _hgRootController->setText(settings.hgRoot.value_or(QString()));
@@ -58,7 +93,9 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
-  page->addWidget(new TitleBar(QStringLiteral("Setup"), {.onBack = std::move(onBack)}, this));
+  // Once set up, the same screen is the settings page.
+  const QString title = onBack ? QStringLiteral("Settings") : QStringLiteral("Setup");
+  page->addWidget(new TitleBar(title, {.onBack = std::move(onBack)}, this));
 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -92,7 +129,18 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
   column->addWidget(intro);
   column->addSpacing(28);
 
-  column->addWidget(_dirController);
+  // A folder that is not there is flagged, with the offer to make it.
+  auto* dirProblem = new QHBoxLayout(_dirProblem);
+  dirProblem->setContentsMargins(0, 0, 0, 0);
+  _dirProblemText->setParent(_dirProblem);
+  _dirProblemText->show();
+  dirProblem->addWidget(_dirProblemText, 1);
+  QPushButton* create = makeButton(QStringLiteral("Create Folder"), ButtonVariant::text, _dirProblem);
+  connect(create, &QPushButton::clicked, this, &SetupScreen::_createDirectory);
+  dirProblem->addWidget(create);
+  _dirProblem->hide();
+  column->addWidget(withProblem(_dirController, _dirProblem, columnHolder));
+  connect(_dirController->lineEdit(), &QLineEdit::textChanged, _dirProblem, &QWidget::hide);
   column->addSpacing(20);
   column->addWidget(new SegmentedButton({{QStringLiteral("git"), QStringLiteral("Git")},
                                          {QStringLiteral("hg"), QStringLiteral("Mercurial")}},
@@ -104,8 +152,17 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
                                         columnHolder),
                     0, Qt::AlignLeft);
   column->addSpacing(20);
-  _gitFields = fieldGroup({_gitHostController, _gitRootController, _gitTokenController}, columnHolder);
-  _hgFields = fieldGroup({_hgHostController, _hgRootController}, columnHolder);
+  _gitFields = fieldGroup({withProblem(_gitHostController, _gitHostProblem, columnHolder), _gitRootController,
+                          _gitTokenController},
+                         columnHolder);
+  _hgFields = fieldGroup({withProblem(_hgHostController, _hgHostProblem, columnHolder), _hgRootController},
+                        columnHolder);
+  connect(_gitHostController->lineEdit(), &QLineEdit::textChanged, _gitHostProblem, &QWidget::hide);
+  connect(_hgHostController->lineEdit(), &QLineEdit::textChanged, _hgHostProblem, &QWidget::hide);
+  // Enter in any field saves, as the button does.
+  for (OutlinedField* field : {_dirController, _hgHostController, _hgRootController, _gitHostController,
+                               _gitRootController, _gitTokenController})
+    connect(field->lineEdit(), &QLineEdit::returnPressed, this, &SetupScreen::_save);
   // Both kinds share one place as tall as the taller, so that switching moves nothing below.
   auto* families = new QGridLayout;
   families->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +180,42 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
   column->addWidget(save);
   column->addStretch(1);
   _showFamily();
+}
+
+std::optional<QString> SetupScreen::hostProblem(const QString& host) {
+  // A name of dot-separated labels (an IPv4 address is one), or an IPv6 address, optionally
+  // in brackets; either after an optional user name.
+  static const QRegularExpression valid(QStringLiteral(
+      R"(^(?:[A-Za-z0-9_][A-Za-z0-9._-]*@)?(?:(?:[A-Za-z0-9_](?:[A-Za-z0-9_-]*[A-Za-z0-9_])?))"
+      R"((?:\.[A-Za-z0-9_](?:[A-Za-z0-9_-]*[A-Za-z0-9_])?)*\.?|\[?[0-9A-Fa-f:]*:[0-9A-Fa-f:.]*(?:%[A-Za-z0-9]+)?\]?)$)"));
+  if (valid.match(host).hasMatch()) return std::nullopt;
+  return QStringLiteral("Not a host name, an address or user@host");
+}
+
+bool SetupScreen::_checkDirectory() {
+  const std::optional<QString> dir = Settings{.dir = _dirController->text()}.resolvedDir();
+  if (dir && QFileInfo(*dir).isDir()) {
+    _dirProblem->hide();
+    return true;
+  }
+  _dirProblemText->setText(dir && QFileInfo::exists(*dir) ? QStringLiteral("This is not a folder")
+                                                   : QStringLiteral("This folder does not exist"));
+  _dirProblem->show();
+  return false;
+}
+
+void SetupScreen::_createDirectory() {
+  const std::optional<QString> dir = Settings{.dir = _dirController->text()}.resolvedDir();
+  if (!dir || !QDir().mkpath(*dir)) {
+    _dirProblemText->setText(QStringLiteral("The folder could not be created"));
+    return;
+  }
+  _checkDirectory();
+}
+
+void SetupScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && _onBack) return _onBack();
+  QWidget::keyPressEvent(event);
 }
 
 void SetupScreen::_showFamily() {
@@ -150,6 +243,15 @@ void SetupScreen::_save() {
   if (host.isEmpty() || root.isEmpty())
     return MessageBar::showMessage(this, git ? QStringLiteral("Git host and root are required")
                                              : QStringLiteral("Mercurial host and root are required"));
+  // The host goes to ssh as its destination: a word ssh would read as an option, or that is
+  // no host at all, is refused under its field.
+  QLabel* hostProblemLine = git ? _gitHostProblem : _hgHostProblem;
+  if (auto problem = hostProblem(host)) {
+    hostProblemLine->setText(*problem);
+    hostProblemLine->show();
+  }
+  const bool dirExists = _checkDirectory();
+  if (!hostProblemLine->isHidden() || !dirExists) return;
 
   if (git) {
     const QString token = _gitTokenController->text();

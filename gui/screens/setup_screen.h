@@ -8,6 +8,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+class QLabel;
 
 namespace gui {
 
@@ -23,7 +26,19 @@ class SetupScreen : public QWidget {
   SetupScreen(Settings& settings, std::function<void()> onSaved, std::function<void()> onBack = {},
               QWidget* parent = nullptr);
 
+  // Why `host` cannot be a server's host: it must be a host name, an address, or either
+  // after "user@". Nothing where it can.
+  static std::optional<QString> hostProblem(const QString& host);
+
+ protected:
+  // Esc leaves the settings page as its back arrow does (there is none on the first setup).
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  // Flags a projects directory that does not exist, with the offer to create it; answers
+  // whether it exists.
+  bool _checkDirectory();
+  void _createDirectory();
   void _pickDirectory();
   void _save();
   // Shows the fields of the chosen family; the other family's fields keep their text.
@@ -41,6 +56,11 @@ class SetupScreen : public QWidget {
   OutlinedField* _gitTokenController;
   QWidget* _gitFields;
   QWidget* _hgFields;
+  std::function<void()> _onBack;
+  QWidget* _dirProblem;
+  QLabel* _dirProblemText;
+  QLabel* _gitHostProblem;
+  QLabel* _hgHostProblem;
 };
 
 }  // namespace gui

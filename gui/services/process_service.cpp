@@ -5,6 +5,7 @@
 #include "qel/shell/terminal.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QPromise>
 #include <QStringDecoder>
@@ -35,8 +36,9 @@ void streamInto(QProcess* process, QProcess::ProcessChannel channel,
   QObject::connect(process, ready, process, [process, channel, terminal, decoder] {
     process->setReadChannel(channel);
     const QString chunk = (*decoder)(process->readAll());
-    if (channel == QProcess::StandardOutput) terminal->addOutput(chunk);
-    else terminal->addError(chunk);
+    const auto source = reinterpret_cast<quintptr>(process);
+    if (channel == QProcess::StandardOutput) terminal->addOutput(chunk, source);
+    else terminal->addError(chunk, source);
   });
 }
 
@@ -64,6 +66,9 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
   process->setProgram(QStringLiteral("bash"));
   process->setArguments({QStringLiteral("-c"), line});
   process->setWorkingDirectory(folder);
+  // Nobody types into a captured run: a script that reads its input gets the end at once
+  // instead of waiting for ever.
+  process->setStandardInputFile(QProcess::nullDevice());
   startAsGroup(*process);
   streamInto(process, QProcess::StandardOutput, terminal);
   streamInto(process, QProcess::StandardError, terminal);
@@ -97,7 +102,7 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
                        signalGroup(stop->group, StopStep::kill);
                        terminal->markStopped();
                      }
-                     terminal->markDone(code);
+                     terminal->markDone(code, reinterpret_cast<quintptr>(process));
                      complete(code);
                      process->deleteLater();
                    });
@@ -105,8 +110,9 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
                    [process, terminal, folder, complete](QProcess::ProcessError error) {
                      if (error != QProcess::FailedToStart) return;
                      // As a shell reports a command it cannot run: the reason, then status 127.
-                     terminal->addError(startFailure(folder, process->errorString()));
-                     terminal->markDone(kCannotStart);
+                     const auto source = reinterpret_cast<quintptr>(process);
+                     terminal->addError(startFailure(folder, process->errorString()) + u'\n', source);
+                     terminal->markDone(kCannotStart, source);
                      complete(kCannotStart);
                      process->deleteLater();
                    });
@@ -129,22 +135,40 @@ void ProcessService::openTerminal(const QString& folder, const QString& line, qe
   }
 }
 
-QString ProcessService::runSync(const QString& line, const QString& folder) {
-  QProcess process;
-  process.setProgram(QStringLiteral("bash"));
-  process.setArguments({QStringLiteral("-c"), line});
-  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-  // Nothing answers a prompt while the window waits, so a read of standard input ends at once.
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.start();
-  if (!process.waitForStarted(-1)) throw std::runtime_error(process.errorString().toStdString());
-  process.waitForFinished(-1);
-  return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+QFuture<QString> ProcessService::runOutput(const QString& line, const QString& folder) {
+  auto promise = std::make_shared<QPromise<QString>>();
+  promise->start();
+  auto* process = new QProcess;
+  process->setProgram(QStringLiteral("bash"));
+  process->setArguments({QStringLiteral("-c"), line});
+  if (!folder.isEmpty()) process->setWorkingDirectory(folder);
+  // Nothing answers a prompt here, so a read of standard input ends at once.
+  process->setStandardInputFile(QProcess::nullDevice());
+  startAsGroup(*process);
+  // Whoever cancels no longer waits for the answer: the run and what it started end.
+  auto* cancel = new QFutureWatcher<QString>(process);
+  QObject::connect(cancel, &QFutureWatcher<QString>::canceled, process, [process] {
+    if (process->processId() != 0) signalGroup(process->processId(), StopStep::kill);
+  });
+  cancel->setFuture(promise->future());
+  QObject::connect(process, &QProcess::finished, process, [process, promise] {
+    if (!promise->isCanceled()) promise->addResult(QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed());
+    promise->finish();
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, promise](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    promise->setException(std::make_exception_ptr(std::runtime_error(process->errorString().toStdString())));
+    promise->finish();
+    process->deleteLater();
+  });
+  process->start();
+  return promise->future();
 }
 
-QString ProcessService::ssh(const QString& host, const QString& command) {
+QFuture<QString> ProcessService::ssh(const QString& host, const QString& command) {
   auto quoted = [](const QString& word) { return QString::fromStdString(qel::shell_quote(word.toStdString())); };
-  return runSync(QStringLiteral("ssh ") + quoted(host) + u' ' + quoted(command));
+  return runOutput(QStringLiteral("ssh ") + quoted(host) + u' ' + quoted(command));
 }
 
 }  // namespace gui

@@ -41,13 +41,14 @@ class ProcessService {
   // reason goes to standard error: nothing in the window can show it.
   static void openTerminal(const QString& folder, const QString& line, qel::Platform platform = qel::host_platform());
 
-  // Runs `bash -c line` to its end (in `folder`, or in our own working folder when empty)
-  // and returns its standard output trimmed; exit status and standard error are ignored.
-  // Throws std::runtime_error when bash cannot start.
-  static QString runSync(const QString& line, const QString& folder = {});
+  // Runs `bash -c line` (in `folder`, or in our own working folder when empty) without
+  // holding the event loop: the future gives its standard output trimmed once it has ended;
+  // exit status and standard error are ignored. It fails with std::runtime_error when bash
+  // cannot start. Cancelling the future ends the run with everything it started.
+  static QFuture<QString> runOutput(const QString& line, const QString& folder = {});
 
-  // runSync of `ssh host command`, both quoted so the command reaches the remote shell as is.
-  static QString ssh(const QString& host, const QString& command);
+  // runOutput of `ssh host command`, both quoted so the command reaches the remote shell as is.
+  static QFuture<QString> ssh(const QString& host, const QString& command);
 };
 
 }  // namespace gui

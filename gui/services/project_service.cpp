@@ -5,6 +5,7 @@
 #include "qel/utilities/project_name.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -124,12 +125,36 @@ std::optional<QStringList> namesFrom(QNetworkReply* reply) {
   return names;
 }
 
-// The non-blank lines of `ls` of the folder on the host, in the order printed.
-QStringList sshListing(const QString& host, const QString& folder) {
-  QStringList names;
-  for (const QString& line : ProcessService::ssh(host, QStringLiteral("ls ") + shellQuoted(folder)).split(u'\n'))
-    if (!line.trimmed().isEmpty()) names.append(line);
-  return names;
+// `ls` of the folder on the host.
+QFuture<QString> sshListing(const QString& host, const QString& folder) {
+  return ProcessService::ssh(host, QStringLiteral("ls ") + shellQuoted(folder));
+}
+
+// Completes `promise` with the non-blank lines of what `listing` printed, in the order
+// printed; cancelling the promise's future ends the listing.
+void settleWith(QFuture<QString> listing, std::shared_ptr<QPromise<QStringList>> promise) {
+  auto* cancel = new QFutureWatcher<QStringList>;
+  QObject::connect(cancel, &QFutureWatcher<QStringList>::canceled, cancel, [listing]() mutable { listing.cancel(); });
+  cancel->setFuture(promise->future());
+  auto* done = new QFutureWatcher<QString>;
+  QObject::connect(done, &QFutureWatcher<QString>::finished, done, [listing, promise, cancel, done] {
+    cancel->deleteLater();
+    done->deleteLater();
+    // A listing that failed reads as cancelled too; result() gives its error. Only the
+    // caller's own cancel skips it.
+    if (!promise->isCanceled()) {
+      try {
+        QStringList names;
+        for (const QString& line : listing.result().split(u'\n'))
+          if (!line.trimmed().isEmpty()) names.append(line);
+        promise->addResult(names);
+      } catch (...) {
+        promise->setException(std::current_exception());
+      }
+    }
+    promise->finish();
+  });
+  done->setFuture(listing);
 }
 
 template <typename T>
@@ -189,14 +214,12 @@ QList<Command> ProjectService::getInternalCommands() {
   };
 }
 
-QList<Command> ProjectService::getExternalCommands(const QString& projectDir) {
+QFuture<QList<Command>> ProjectService::getExternalCommands(const QString& projectDir) {
   const QString prefix = commandPrefix();
-  try {
-    return parseHelp(ProcessService::runSync(prefix + QLatin1String(" --help"), projectDir), prefix);
-  } catch (const std::exception&) {
-    // Without the tool's help the grid simply offers the tool shortcuts.
-    return {};
-  }
+  return ProcessService::runOutput(prefix + QLatin1String(" --help"), projectDir)
+      .then([prefix](const QString& output) { return parseHelp(output, prefix); })
+      // Without the tool's help the grid simply offers the tool shortcuts.
+      .onFailed([] { return QList<Command>(); });
 }
 
 QFuture<QStringList> ProjectService::listRemoteRepos(const Settings& settings) {
@@ -217,7 +240,7 @@ QFuture<QStringList> ProjectService::listRemoteRepos(const Settings& settings) {
                                                                         : QString::fromLatin1(kGitHubApi);
       _firstApiListing({QUrl(api + QLatin1String("/users/") + owner + QLatin1String("/repos?per_page=100")),
                         QUrl(api + QLatin1String("/orgs/") + owner + QLatin1String("/repos?per_page=100"))},
-                       settings.gitToken, [] { return QStringList(); }, promise);
+                       settings.gitToken, [] { return QtFuture::makeReadyFuture(QString()); }, promise);
     } else {
       const QString api = QLatin1String("https://") + host + QLatin1String("/api/v1");
       _firstApiListing({QUrl(api + QLatin1String("/users/") + owner + QLatin1String("/repos?limit=50")),
@@ -227,19 +250,17 @@ QFuture<QStringList> ProjectService::listRemoteRepos(const Settings& settings) {
     return future;
   }
 
-  const auto hgHost = settings.hgHost;
-  const auto hgRoot = settings.hgRoot;
-  settle<QStringList>(*promise, [&] { return hgHost && hgRoot ? sshListing(*hgHost, *hgRoot) : QStringList(); });
+  if (settings.hgHost && settings.hgRoot) settleWith(sshListing(*settings.hgHost, *settings.hgRoot), promise);
+  else settle<QStringList>(*promise, [] { return QStringList(); });
   return future;
 }
 
 void ProjectService::_firstApiListing(QList<QUrl> urls, const std::optional<QString>& token,
-                                      std::function<QStringList()> fallback,
+                                      std::function<QFuture<QString>()> fallback,
                                       std::shared_ptr<QPromise<QStringList>> promise) {
-  if (urls.isEmpty()) {
-    settle(*promise, fallback);
-    return;
-  }
+  // Whoever asked has gone: nothing further is asked.
+  if (promise->isCanceled()) return promise->finish();
+  if (urls.isEmpty()) return settleWith(fallback(), promise);
   const QUrl url = urls.takeFirst();
   // The continuation runs on the event loop, where the answer arrives; taking the future
   // itself lets it see a failed answer too.

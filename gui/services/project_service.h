@@ -42,13 +42,14 @@ class ProjectService {
   // by its name as one shell word.
   static QList<Command> parseHelp(const QString& output, const QString& prefix);
 
-  // The project's commands, read from `$PROJECTS_CLI --help` run in `projectDir`; empty on
-  // any failure.
-  static QList<Command> getExternalCommands(const QString& projectDir);
+  // The project's commands, read from `$PROJECTS_CLI --help` run in `projectDir` without
+  // holding the event loop; empty on any failure.
+  static QFuture<QList<Command>> getExternalCommands(const QString& projectDir);
 
   // The repository names of the configured server: through its web API, else over SSH.
   // Fails when the Git family has no gitRoot, an API answers with JSON of the wrong shape,
-  // or bash cannot start for the SSH listing.
+  // or bash cannot start for the SSH listing. Cancelling the future asks nothing further and
+  // ends an SSH listing under way.
   static QFuture<QStringList> listRemoteRepos(const Settings& settings);
 
   // `name` as create uses it: lower-cased, its spaces made underscores.
@@ -71,9 +72,9 @@ class ProjectService {
   // answer 200 with a readable body; fails on a JSON answer of the wrong shape.
   static QFuture<std::optional<QStringList>> _fetchApiRepos(const QUrl& url, const std::optional<QString>& token);
   // Asks the URLs one after the other; the first listing completes `promise`, and when none
-  // gives one, `fallback` does.
+  // gives one, the lines `fallback` prints do.
   static void _firstApiListing(QList<QUrl> urls, const std::optional<QString>& token,
-                               std::function<QStringList()> fallback,
+                               std::function<QFuture<QString>()> fallback,
                                std::shared_ptr<QPromise<QStringList>> promise);
 };
 

@@ -72,46 +72,118 @@ void TerminalController::visitLines(qsizetype first,
     if (!visit(i, readRecord(pos))) return;
 }
 
+const QList<TerminalSpan>* TerminalController::spansAt(qsizetype index) const {
+  auto spans = _spans.find(index);
+  return spans == _spans.end() ? nullptr : &spans->second;
+}
+
+std::optional<qsizetype> TerminalController::openLine() const {
+  if (!_open) return std::nullopt;
+  return _open->line;
+}
+
 void TerminalController::addCommand(const QString& text) {
+  closeOpenLine();
   append(QString(QStringLiteral("$ ") + text).toUtf8(), TerminalLineType::command, Split::no);
-  _running = true;
+  if (_runs++ == 0) _stopping = false;
   emit changed();
 }
 
-void TerminalController::addOutput(QStringView chunk) {
-  append(chunk.toUtf8(), TerminalLineType::stdout, Split::atLineFeeds);
+void TerminalController::addOutput(QStringView chunk, quintptr source) {
+  addChunk(chunk, TerminalLineType::stdout, source);
+}
+
+void TerminalController::addError(QStringView chunk, quintptr source) {
+  addChunk(chunk, TerminalLineType::stderr, source);
+}
+
+void TerminalController::appendLine(const QString& text, const QList<TerminalSpan>& spans, TerminalLineType type) {
+  if (text.isEmpty()) return;
+  append(text.toUtf8(), type, Split::no);
+  if (!spans.isEmpty()) _spans[_lineCount - 1] = spans;
+}
+
+void TerminalController::addChunk(QStringView chunk, TerminalLineType type, quintptr source) {
+  const StreamKey key{source, type};
+  if (_open && _open->stream != key) closeOpenLine();
+  if (_open) dropOpenRecord();
+  TerminalStream& stream = _streams[key];
+  const auto done = [&](const QString& text, const QList<TerminalSpan>& spans) { appendLine(text, spans, type); };
+
+  // Plain text, which is nearly all output, goes into the store whole lines at a time; only
+  // the line it completes and the line it leaves open pass through the stream.
+  if (stream.holdsOnlyText() && TerminalStream::isPlain(chunk)) {
+    const qsizetype firstFeed = chunk.indexOf(u'\n');
+    if (!stream.openText().isEmpty() && firstFeed >= 0) {
+      stream.feed(chunk.first(firstFeed + 1), done);
+      chunk = chunk.sliced(firstFeed + 1);
+    }
+    if (stream.openText().isEmpty()) {
+      const qsizetype lastFeed = chunk.lastIndexOf(u'\n');
+      append(chunk.first(lastFeed + 1).toUtf8(), type, Split::atLineFeeds);
+      chunk = chunk.sliced(lastFeed + 1);
+    }
+  }
+  stream.feed(chunk, done);
+
+  if (!stream.openText().isEmpty()) {
+    appendLine(stream.openText(), stream.openSpans(), type);
+    _open = Open{key, _lineCount - 1, _lastRecordStart};
+  }
   emit changed();
 }
 
-void TerminalController::addError(QStringView chunk) {
-  append(chunk.toUtf8(), TerminalLineType::stderr, Split::atLineFeeds);
-  emit changed();
+void TerminalController::closeOpenLine() {
+  if (!_open) return;
+  _streams[_open->stream].closeLine([](const QString&, const QList<TerminalSpan>&) {});
+  _open.reset();
 }
 
-void TerminalController::markDone(int code) {
-  _running = false;
+void TerminalController::dropOpenRecord() {
+  _text.resize(_open->start);
+  --_lineCount;
+  if (_lineCount % kIndexStep == 0) _indexedStarts.removeLast();
+  if (_typeRuns.back().firstLine == _lineCount) _typeRuns.removeLast();
+  _spans.erase(_lineCount);
+  _open.reset();
+}
+
+void TerminalController::markDone(int code, quintptr source) {
+  for (TerminalLineType type : {TerminalLineType::stdout, TerminalLineType::stderr}) {
+    if (_open && _open->stream == StreamKey{source, type}) closeOpenLine();
+    _streams.erase(StreamKey{source, type});
+  }
+  closeOpenLine();
+  if (_runs > 0) --_runs;
   append(QStringLiteral("Process exited with code %1").arg(code).toUtf8(),
          code == 0 ? TerminalLineType::info : TerminalLineType::stderr, Split::no);
   emit changed();
+  emit runEnded(code, _stopping);
 }
 
-void TerminalController::stop() { emit stopRequested(); }
+void TerminalController::stop() {
+  if (!isRunning()) return;
+  _stopping = true;
+  emit changed();
+  emit stopRequested();
+}
 
 void TerminalController::markStopped() {
+  closeOpenLine();
   append(QByteArrayView("Stopped"), TerminalLineType::info, Split::no);
   emit changed();
 }
 
 void TerminalController::clear() {
+  closeOpenLine();
   _text.clear();
   _indexedStarts.clear();
   _typeRuns.clear();
+  _spans.clear();
   _lineCount = 0;
   emit changed();
 }
 
-// Each chunk is split on its own: a line that reaches us in two chunks shows as two lines,
-// and nothing waits for a line to be completed.
 void TerminalController::append(QByteArrayView utf8, TerminalLineType type, Split split) {
   // Room for the worst case at once, written in place: no length takes more bytes than the
   // line it stands before, save the one byte of an empty line.
@@ -121,6 +193,7 @@ void TerminalController::append(QByteArrayView utf8, TerminalLineType type, Spli
   char* out = base + used;
   auto writeLine = [&](QByteArrayView line) {
     if (_lineCount % kIndexStep == 0) _indexedStarts.append(out - base);
+    _lastRecordStart = out - base;
     if (_typeRuns.isEmpty() || _typeRuns.back().type != type) _typeRuns.append({_lineCount, type});
     out = putLength(out, line.size());
     std::memcpy(out, line.data(), line.size());

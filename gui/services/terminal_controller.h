@@ -4,6 +4,7 @@
 // in the order in which they connected.
 
 #include "gui/models/terminal_line.h"
+#include "gui/services/terminal_stream.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,6 +14,9 @@
 #include <QStringView>
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace gui {
 
@@ -33,27 +37,43 @@ class TerminalController : public QObject {
   // reading the store once from end to end, until `visit` answers false.
   void visitLines(qsizetype first, const std::function<bool(qsizetype, const QString&)>& visit) const;
 
-  // True from addCommand to the next markDone.
-  bool isRunning() const { return _running; }
+  // The style spans of line `index`; null when the line is plain.
+  const QList<TerminalSpan>* spansAt(qsizetype index) const;
+  // The last line while its stream may still complete or rewrite it (its text did not end in
+  // a line feed yet). Views that read it read it again on the next change.
+  std::optional<qsizetype> openLine() const;
 
-  // Appends "$ <text>" as a command line and marks a run as going on.
+  // True while any run is going: from each addCommand to its own markDone.
+  bool isRunning() const { return _runs > 0; }
+  int runCount() const { return _runs; }
+
+  // Appends "$ <text>" as a command line and counts a run as going on.
   void addCommand(const QString& text);
-  // Appends every non-empty part of the chunk between line feeds as one line.
-  void addOutput(QStringView chunk);
-  void addError(QStringView chunk);
-  // Ends the run: "Process exited with code {code}", info for 0, stderr otherwise.
-  void markDone(int code);
-  // Removes all lines; the running flag stays as it is.
+  // Takes a chunk of a run's output in as a terminal shows it (see TerminalStream): every
+  // non-empty line it completes is appended, and its unfinished last line is shown as the
+  // open last line until a later chunk of the same stream completes it. `source` tells the
+  // runs apart; when another stream writes, the open line stays as it stands.
+  void addOutput(QStringView chunk, quintptr source = 0);
+  void addError(QStringView chunk, quintptr source = 0);
+  // Ends the run of `source`: its open line is closed, then "Process exited with code
+  // {code}", info for 0, stderr otherwise.
+  void markDone(int code, quintptr source = 0);
+  // Removes all lines; the running count stays as it is.
   void clear();
 
   // Asks the runs writing into this terminal to stop (stopRequested); changes nothing itself.
   void stop();
   // Appends "Stopped", the line that comes before the exit line of a run that was stopped.
   void markStopped();
+  // Whether a stop has been asked for and runs are still going.
+  bool isStopping() const { return _stopping && isRunning(); }
 
  signals:
   void changed();
   void stopRequested();
+  // A run ended with `code` (after the change that shows its exit line); `stopped` when a
+  // stop had been asked for.
+  void runEnded(int code, bool stopped);
 
  private:
   // A run may print millions of lines, so the store holds little beyond their text: all
@@ -69,6 +89,13 @@ class TerminalController : public QObject {
   // dropped.
   enum class Split { no, atLineFeeds };
   void append(QByteArrayView utf8, TerminalLineType type, Split split);
+  // One finished line of a stream; empty ones are dropped.
+  void appendLine(const QString& text, const QList<TerminalSpan>& spans, TerminalLineType type);
+  void addChunk(QStringView chunk, TerminalLineType type, quintptr source);
+  // The open line stays as it stands and is open no more.
+  void closeOpenLine();
+  // Takes the open line's record out of the store, to be written anew.
+  void dropOpenRecord();
   // Where the record of line `index` starts in _text.
   qsizetype recordOf(qsizetype index) const;
   // The text of the record at `pos`; moves `pos` to the next record.
@@ -78,7 +105,20 @@ class TerminalController : public QObject {
   QList<qsizetype> _indexedStarts;  // start of line k * kIndexStep in _text
   QList<TypeRun> _typeRuns;
   qsizetype _lineCount = 0;
-  bool _running = false;
+  qsizetype _lastRecordStart = 0;
+
+  using StreamKey = std::pair<quintptr, TerminalLineType>;
+  std::map<StreamKey, TerminalStream> _streams;
+  struct Open {
+    StreamKey stream;
+    qsizetype line;
+    qsizetype start;
+  };
+  std::optional<Open> _open;
+  // Only lines with a style have an entry, so plain output costs nothing here.
+  std::map<qsizetype, QList<TerminalSpan>> _spans;
+  int _runs = 0;
+  bool _stopping = false;
 };
 
 }  // namespace gui

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace gui {
 namespace {
 
@@ -69,8 +71,14 @@ CommandGrid::CommandGrid(Callbacks callbacks, QWidget* parent)
 }
 
 void CommandGrid::setCommands(const QList<Command>& tools, const QList<Command>& projectCommands) {
-  // A standalone command never joins the selection, also where a chip stood at its place.
-  _selection.removeIf([&](int p) { return p >= projectCommands.size() || projectCommands[p].standalone; });
+  // The selection names commands, not places: when a chosen command is no longer where it
+  // was (gone, or another one in its place), the whole selection goes rather than pick a
+  // command the user never chose.
+  const bool moved = std::any_of(_selection.begin(), _selection.end(), [&](int p) {
+    return p >= projectCommands.size() || projectCommands[p].name != _projectCommands[p].name ||
+           projectCommands[p].standalone;
+  });
+  if (moved) _selection.clear();
   if (tools == _tools && projectCommands == _projectCommands) return _redraw();
 
   _tools = tools;
@@ -126,6 +134,12 @@ void CommandGrid::keyPressEvent(QKeyEvent* event) {
   }
   if (auto* button = qobject_cast<QPushButton*>(focused); button && isAncestorOf(button)) return button->click();
   if (!_selection.isEmpty()) _runSelection();
+}
+
+void CommandGrid::clearSelection() {
+  if (_selection.isEmpty()) return;
+  _selection.clear();
+  _redraw();
 }
 
 std::optional<int> CommandGrid::_selectionIndex(int position) const {

@@ -30,9 +30,11 @@ class CommandGrid : public QWidget {
 
   explicit CommandGrid(Callbacks callbacks, QWidget* parent = nullptr);
 
-  // What to show, replaced on every redraw of the home screen. The selection is kept by
-  // position; positions that the new list has no chip for are dropped.
+  // What to show, replaced on every redraw of the home screen. The selection is kept while
+  // every chosen command stands where it stood; otherwise it is emptied.
   void setCommands(const QList<Command>& tools, const QList<Command>& projectCommands);
+  // Empties the selection (another project became active).
+  void clearSelection();
 
   // The controls a keyboard reaches, in the order they stand on the screen.
   QList<QWidget*> focusOrder() const;

@@ -16,18 +16,14 @@
 #include <memory>
 
 namespace gui {
-namespace {
 
-// A dialog that deletes itself once closed, with its title as a heading and `margins`
-// around its content.
-QDialog* makeDialog(QWidget* parent, const QString& title, const QMargins& margins, QVBoxLayout*& column) {
-  auto* dialog = new QDialog(parent);
+QVBoxLayout* setUpDialog(QDialog* dialog, const QString& title, const QMargins& margins) {
   dialog->setWindowTitle(title);
   QPalette tinted = dialog->palette();
   tinted.setColor(QPalette::Window, Theme::scheme().surfaceContainerHigh);
   dialog->setPalette(tinted);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  column = new QVBoxLayout(dialog);
+  auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(margins);
   column->setSpacing(0);
   auto* heading = new QLabel(title, dialog);
@@ -39,6 +35,15 @@ QDialog* makeDialog(QWidget* parent, const QString& title, const QMargins& margi
   heading->setContentsMargins(24 - margins.left(), 0, 24 - margins.right(), 0);
   column->addWidget(heading);
   column->addSpacing(16);
+  return column;
+}
+
+namespace {
+
+// A new dialog set up as setUpDialog does.
+QDialog* makeDialog(QWidget* parent, const QString& title, const QMargins& margins, QVBoxLayout*& column) {
+  auto* dialog = new QDialog(parent);
+  column = setUpDialog(dialog, title, margins);
   return dialog;
 }
 

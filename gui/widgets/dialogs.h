@@ -9,11 +9,18 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
+class QMargins;
+class QVBoxLayout;
 class QWidget;
 
 namespace gui {
 
 using DialogAnswer = std::function<void(std::optional<QString>)>;
+
+// Makes `dialog` one of ours: deleted once closed, its title as a heading, `margins` around
+// its content. Answers the column the content goes into.
+QVBoxLayout* setUpDialog(QDialog* dialog, const QString& title, const QMargins& margins);
 
 // A titled list of `options`; choosing one closes the dialog with it.
 void showOptionsDialog(QWidget* parent, const QString& title, const QStringList& options, DialogAnswer answer);

@@ -19,8 +19,8 @@ constexpr int kBadgeLead = kBadgeInset + kBadgeDiameter + kBadgeGap;
 FilterChip::FilterChip(const QString& label, QWidget* parent) : QAbstractButton(parent), _label(label) {
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
-  // A tap does not take the focus, so that a ring marks only where the keyboard stands.
-  setFocusPolicy(Qt::TabFocus);
+  // A tap takes the focus too, so that Enter and Ctrl+Enter go on from the chip just pressed.
+  setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -64,6 +64,14 @@ ProjectSidebar::ProjectSidebar(Callbacks callbacks, QWidget* parent)
   column->addLayout(filterRow);
   connect(_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
     _model->setFilter(text);
+    // An emptied filter (Esc, or its clear button) goes back to where the user works: the
+    // active project, in view.
+    if (text.isEmpty() && _shownActive)
+      if (int row = _model->rowOf(*_shownActive); row >= 0) {
+        _list->setCurrentIndex(_model->index(row));
+        _list->scrollTo(_model->index(row), QAbstractItemView::PositionAtCenter);
+        return;
+      }
     // Enter takes the best match: the first entry left.
     if (_model->rowCount() > 0) _list->setCurrentIndex(_model->index(0));
     _list->scrollToTop();

@@ -1,7 +1,8 @@
 #pragma once
 // The collapsible strip along the bottom of the home screen that shows the terminal model:
 // a header that is always there (state, line count, Clear) and, when open, the lines in a
-// monospace list coloured by kind, kept scrolled to the end.
+// monospace list coloured by kind (and by the colours the output asks for), which follows the
+// output to its end until the user scrolls away from it; "↓ new output" or End resumes.
 //
 // A run can print far faster than a screen can show, so the console redraws at most once a
 // frame: every notification of the controller is heard, but the rows, the header and the
@@ -19,6 +20,8 @@
 #include <QVariantAnimation>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -39,10 +42,24 @@ class TerminalConsole : public QWidget {
   static constexpr int kClosedHeight = 32;
   static constexpr int kOpenHeight = 220;
   static constexpr int kFrameMs = 16;
+  // Dragging the top edge keeps at least this much of the console, and this much above it.
+  static constexpr int kMinOpenHeight = 80;
+  static constexpr int kMinAbove = 120;
 
   explicit TerminalConsole(TerminalController& controller, QWidget* parent = nullptr);
 
   bool isExpanded() const { return _expanded; }
+  bool isFollowing() const { return _following; }
+  std::optional<int> failureShown() const { return _failure; }
+  // The height of the open console, as last dragged (for the rest of the session).
+  static int openHeight() { return _openHeight; }
+  bool isMaximised() const { return _maximised; }
+  // Maximised, the open console takes all the height the screen gives it.
+  void setMaximised(bool maximised);
+
+ signals:
+  void maximisedChanged(bool maximised);
+
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +85,13 @@ class TerminalConsole : public QWidget {
   // drags a selection, or looks at a match.
   bool _holdsPosition() const;
   void setPanelHeight(int height);
+  // Scroll moves of our own, which say nothing about where the user wants to be.
+  void _setScroll(int value);
+  void _setFollowing(bool following);
+  // Back to the end, following the output again.
+  void _resumeFollowing();
+  void _placeNewOutput();
+  bool _dragGrip(QEvent* event);
 
   TerminalController& _controller;
   bool _expanded = false;
@@ -76,12 +100,17 @@ class TerminalConsole : public QWidget {
   QWidget* _running;
   QToolButton* _stop;
   QLabel* _count;
+  QLabel* _runCount;
+  QLabel* _failureMark;
   QToolButton* _clear;
   QWidget* _header;
   TerminalLineView* _list;
   TerminalLineModel* _model;
   TerminalSearch* _search;
   TerminalFindBar* _findBar;
+  QToolButton* _newOutput;
+  QWidget* _grip;
+  QToolButton* _maximise;
 
   QTimer _frame;
   QElapsedTimer _sinceFrame;
@@ -89,6 +118,17 @@ class TerminalConsole : public QWidget {
   bool _cleared = false;
   bool _scrollWanted = false;
   bool _measuring = false;
+  // Whether the list follows the output to its end; scrolling away from the end stops it.
+  bool _following = true;
+  // Output came while the list did not follow it.
+  bool _missed = false;
+  bool _scrolling = false;
+  // The exit code of a run that failed while the console was closed, until it is opened.
+  std::optional<int> _failure;
+  static int _openHeight;
+  bool _maximised = false;
+  int _dragFrom = 0;
+  int _dragHeight = 0;
   QPropertyAnimation _heightAnimation;
   // Runs from 0 to 1; the scroll position goes that part of the way from where it started
   // to the end as it is at each step, since rows may come while it runs.

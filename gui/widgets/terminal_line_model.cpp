@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace gui {
 
@@ -30,6 +31,24 @@ QString sliceColumns(const QString& text, int from, int to) {
     column += c == u'\t' ? TerminalLineModel::kTabWidth - column % TerminalLineModel::kTabWidth : 1;
   }
   return slice;
+}
+
+QList<TerminalSpan> spanColumns(const QString& text, const QList<TerminalSpan>& spans, int from, int count) {
+  // Where each character starts as shown; a tab takes the columns up to the next stop.
+  auto columnOf = [&text](qsizetype index) {
+    if (!text.contains(u'\t')) return int(index);
+    int column = 0;
+    for (qsizetype i = 0; i < index && i < text.size(); ++i)
+      column += text[i] == u'\t' ? TerminalLineModel::kTabWidth - column % TerminalLineModel::kTabWidth : 1;
+    return column;
+  };
+  QList<TerminalSpan> shown;
+  for (const TerminalSpan& span : spans) {
+    const int start = std::max(columnOf(span.start), from);
+    const int end = std::min(columnOf(span.start + span.length), from + count);
+    if (end > start) shown.append({start - from, end - start, span.style});
+  }
+  return shown;
 }
 
 TerminalLineModel::TerminalLineModel(const TerminalController& controller,
@@ -73,13 +92,36 @@ QVariant TerminalLineModel::data(const QModelIndex& index, int role) const {
       return text.size() > _columns ? text.mid(part * _columns, _columns) : text;
     }
     case Qt::ForegroundRole: return _color(_controller.typeAt(line));
+    case SpansRole: {
+      const QList<TerminalSpan>* spans = _controller.spansAt(line);
+      if (!spans) return {};
+      return QVariant::fromValue(spanColumns(_controller.textAt(line), *spans, int(part * _columns), _columns));
+    }
     case LineIndexRole: return qlonglong(line);
     default: return {};
   }
 }
 
+void TerminalLineModel::forget(qsizetype line) {
+  if (line >= _lines) return;
+  _widths.erase(line);
+  auto at = std::lower_bound(_wrapped.begin(), _wrapped.end(), line,
+                             [](const Wrapped& w, qsizetype l) { return w.line < l; });
+  if (at != _wrapped.end() && at->line == line) {
+    const qsizetype extra = at->extraRows;
+    beginRemoveRows({}, int(at->firstRow + 1), int(at->firstRow + extra));
+    for (auto later = std::next(at); later != _wrapped.end(); ++later) later->firstRow -= extra;
+    _wrapped.erase(at);
+    _rows -= extra;
+    endRemoveRows();
+  }
+  const QModelIndex row = index(int(firstRowOf(line)));
+  emit dataChanged(row, row);
+}
+
 void TerminalLineModel::sync(bool cleared) {
   const qsizetype lines = _controller.lineCount();
+  const std::optional<qsizetype> wasOpen = std::exchange(_open, _controller.openLine());
   if (cleared || lines < _lines) {
     beginResetModel();
     _widths.clear();
@@ -88,6 +130,7 @@ void TerminalLineModel::sync(bool cleared) {
     endResetModel();
     return;
   }
+  if (wasOpen) forget(*wasOpen);
   const qsizetype added = lines - _lines;
   if (added == 0) return;
   _lines = lines;

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace gui {
@@ -35,6 +36,9 @@ class TerminalLineModel : public QAbstractListModel {
  public:
   // The index of the line a row shows, for finding a line's rows.
   static constexpr int LineIndexRole = Qt::UserRole + 1;
+  // The row's styled stretches (QList<TerminalSpan>, columns counted from the row's start,
+  // tabs expanded); empty for a plain row.
+  static constexpr int SpansRole = Qt::UserRole + 2;
   static constexpr int kTabWidth = 8;
 
   TerminalLineModel(const TerminalController& controller, std::function<QColor(TerminalLineType)> color,
@@ -85,6 +89,8 @@ class TerminalLineModel : public QAbstractListModel {
   qsizetype firstRowOf(qsizetype line) const;
   // Rebuilds the wrapping table from the measured widths.
   void rewrap();
+  // Forgets what was measured of `line`, whose text has changed, and redraws its row.
+  void forget(qsizetype line);
 
   const TerminalController& _controller;
   std::function<QColor(TerminalLineType)> _color;
@@ -94,6 +100,8 @@ class TerminalLineModel : public QAbstractListModel {
   std::vector<Wrapped> _wrapped;
   qsizetype _lines = 0;
   qsizetype _rows = 0;
+  // The line that was still open at the last sync: it may have changed since.
+  std::optional<qsizetype> _open;
   int _columns = 1 << 20;
 };
 
@@ -101,5 +109,8 @@ class TerminalLineModel : public QAbstractListModel {
 QString expandTabs(const QString& text);
 // The characters of `text` whose shown column (tabs expanded) lies in [from, to).
 QString sliceColumns(const QString& text, int from, int to);
+// `spans` of `text` as shown columns (tabs expanded), cut to [from, from + count) and counted
+// from `from`.
+QList<TerminalSpan> spanColumns(const QString& text, const QList<TerminalSpan>& spans, int from, int count);
 
 }  // namespace gui

@@ -3,6 +3,7 @@
 #include "gui/widgets/terminal_line_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gui {
 
@@ -77,10 +78,19 @@ void TerminalSearch::previous() {
 }
 
 void TerminalSearch::sync(bool cleared) {
+  const std::optional<qsizetype> wasOpen = std::exchange(_open, _controller.openLine());
   if (cleared) {
     _matches.clear();
     _current.reset();
     _searched = 0;
+    emit changed();
+  } else if (wasOpen && *wasOpen < _searched) {
+    // The line that was open may have grown or been rewritten: it is searched again.
+    auto first = std::lower_bound(_matches.begin(), _matches.end(), *wasOpen,
+                                  [](const Match& m, qsizetype l) { return m.line < l; });
+    _matches.erase(first, _matches.end());
+    if (_current && *_current >= count()) _current.reset();
+    _searched = *wasOpen;
     emit changed();
   }
   if (!_needle.isEmpty() && !isCapped() && _searched < _controller.lineCount() && !_slice.isActive()) _slice.start();

@@ -73,6 +73,8 @@ class TerminalSearch : public QObject {
   std::vector<Match> _matches;
   qsizetype _searched = 0;  // lines searched so far
   qsizetype _origin = 0;
+  // The line that was still open at the last sync.
+  std::optional<qsizetype> _open;
   std::optional<qsizetype> _current;
   QTimer _slice;
 };

@@ -60,6 +60,7 @@ TEST_F(AppShellTest, TheFirstPageFollowsTheSettingsFile) {
 }
 
 TEST_F(AppShellTest, ASuccessfulSetupReloadsAndShowsTheHomeScreen) {
+  mkdir("projects");
   start();
   type(field(first(), "Projects Directory"), home() + "/projects");
   type(field(first(), "Git SSH Host"), "git.local");
@@ -110,6 +111,16 @@ TEST_F(AppShellTest, SavingTheSettingsPageReloadsKeepsTheHomeScreenAndCloses) {
   EXPECT_EQ(first(), home);
   EXPECT_EQ(SettingsService::load().gitRoot, "/elsewhere");
   EXPECT_EQ(SettingsService::load().active, "alpha");
+
+  // Another projects folder shows at once.
+  mkdir("other/omega");
+  click(tile(home, "Settings"));
+  page = top();
+  type(field(page, "Projects Directory"), this->home() + "/other");
+  click(button(page, "Save & Continue"));
+  settle();
+  EXPECT_TRUE(projectShown(home, "omega"));
+  EXPECT_FALSE(projectShown(home, "alpha"));
 }
 
 TEST(PluginRegistryTest, AFailingRegistrationIsReportedOnOneLineAndTheRestGoesOn) {

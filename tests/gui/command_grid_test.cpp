@@ -102,22 +102,40 @@ TEST_F(CommandGridTest, ToolsAndStandaloneCommandsRunAtOnceAndLeaveTheSelectionA
   EXPECT_TRUE(chains_.isEmpty());
 }
 
-TEST_F(CommandGridTest, TheSelectionKeepsItsPositionsAcrossNewListsAndDropsWhatTheyLack) {
+TEST_F(CommandGridTest, TheSelectionNeverMovesToACommandThatWasNotChosen) {
+  struct Case {
+    const char* label;
+    QList<Command> next;
+    std::optional<int> badgeOfA;  // nothing: the selection is gone
+  };
+  const Case cases[] = {
+      {"the same commands read again", {chain("a"), chain("b"), chain("c")}, 2},
+      {"a command added at the end", {chain("a"), chain("b"), chain("c"), chain("d")}, 2},
+      {"other commands at the same places", {chain("x"), chain("y"), chain("z")}, std::nullopt},
+      {"a chosen command gone", {chain("a"), chain("b")}, std::nullopt},
+      {"a chosen command now standalone", {chain("a"), chain("b"), standalone("c")}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    show({chain("a"), chain("b"), chain("c")});
+    grid_.clearSelection();
+    press("c");
+    press("a");
+    show(c.next);
+    if (c.badgeOfA) {
+      EXPECT_EQ(badge("a"), c.badgeOfA);
+      EXPECT_EQ(shownLabel(runButton()), "Run Selected (2)");
+    } else {
+      for (const Command& command : c.next)
+        if (!command.standalone) EXPECT_EQ(badge(command.name), std::nullopt) << command.name.toStdString();
+      EXPECT_FALSE(runRowShown());
+    }
+  }
   show({chain("a"), chain("b"), chain("c")});
-  press("c");
-  press("a");
-  // Another project: position 0 is still selected, position 2 is gone.
-  show({chain("x"), chain("y")});
-  EXPECT_EQ(badge("x"), 1);
-  EXPECT_EQ(badge("y"), std::nullopt);
-  EXPECT_EQ(shownLabel(runButton()), "Run Selected (1)");
-  click(runButton());
-  EXPECT_EQ(chains_.back(), QList<Command>{chain("x")});
-
-  // A position whose command now runs standalone leaves the selection.
-  press("x");
-  show({standalone("run"), chain("y")});
+  press("b");
+  grid_.clearSelection();
   EXPECT_FALSE(runRowShown());
+  EXPECT_EQ(badge("b"), std::nullopt);
 }
 
 TEST_F(CommandGridTest, ChipsCarryTheirDescriptionAndAnEmptyListKeepsTheHeading) {

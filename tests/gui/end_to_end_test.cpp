@@ -28,11 +28,11 @@ TEST_F(EndToEndTest, TwoChipsOfARealProjectRunThroughTheToolIntoTheConsole) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
 
   clickProject(&app, "demo");
-  ASSERT_NE(chip(&app, "a"), nullptr) << "the grid shows the commands that the tool's help lists";
-  EXPECT_EQ(chip(&app, "a")->toolTip(), "First step");
-  ASSERT_NE(chip(&app, "b"), nullptr);
-  click(chip(&app, "a"));
-  click(chip(&app, "b"));
+  ASSERT_NE(commandChip(&app, "a"), nullptr) << "the grid shows the commands that the tool's help lists";
+  EXPECT_EQ(commandChip(&app, "a")->toolTip(), "First step");
+  ASSERT_NE(commandChip(&app, "b"), nullptr);
+  click(commandChip(&app, "a"));
+  click(commandChip(&app, "b"));
   click(button(&app, "Run Selected (2)"));
 
   QAbstractItemModel* console = app.findChild<TerminalConsole*>()->findChild<QAbstractItemView*>()->model();

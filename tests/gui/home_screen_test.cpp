@@ -3,6 +3,7 @@
 // repository listing.
 
 #include "gui/screens/home_screen.h"
+#include "gui/widgets/clone_dialog.h"
 #include "gui/widgets/command_grid.h"
 #include "gui/widgets/project_sidebar.h"
 #include "gui/widgets/terminal_console.h"
@@ -14,7 +15,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace gui {
 namespace {
@@ -99,23 +102,23 @@ TEST_F(HomeScreenTest, SelectingAProjectWritesItAndShowsItsCommandsAlsoAfterARes
   EXPECT_EQ(SettingsService::load().active, "alpha");
   EXPECT_EQ(titleText(), "alpha");
   EXPECT_FALSE(placeholderShown());
-  EXPECT_NE(chip(screen_.get(), "build"), nullptr);
-  EXPECT_NE(chip(screen_.get(), "test"), nullptr);
+  EXPECT_NE(commandChip(screen_.get(), "build"), nullptr);
+  EXPECT_NE(commandChip(screen_.get(), "test"), nullptr);
   EXPECT_NE(button(screen_.get(), "Terminal"), nullptr);
 
   screen_.reset();
   open();
   EXPECT_EQ(titleText(), "alpha");
   EXPECT_TRUE(projectActive(screen_.get(), "alpha"));
-  EXPECT_NE(chip(screen_.get(), "build"), nullptr);
+  EXPECT_NE(commandChip(screen_.get(), "build"), nullptr);
 }
 
 TEST_F(HomeScreenTest, TwoSelectedCommandsRunAsOneChainInTheProjectFolder) {
   mkdir("projects/alpha");
   writeHgSettings("active: alpha\n");
   open();
-  click(chip(screen_.get(), "test"));
-  click(chip(screen_.get(), "build"));
+  click(commandChip(screen_.get(), "test"));
+  click(commandChip(screen_.get(), "build"));
   click(button(screen_.get(), "Run Selected (2)"));
 
   ASSERT_TRUE(consoleEndsWith("Process exited with code 0"));
@@ -201,17 +204,83 @@ TEST_F(HomeScreenTest, ANameThatIsNoPlainFolderNameKeepsTheDialogOpenWithTheReas
   EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + heldOpen(cli_ + " create fine"));
 }
 
-TEST_F(HomeScreenTest, ARepositoryNamedLikeAPathIsNotCloned) {
-  mkdir("servers/hg.local/repos/-rf");
+TEST_F(HomeScreenTest, TheCloneDialogFiltersDisablesNamesItCannotTakeAndSelectsWhatIsAlreadyHere) {
+  for (const char* repo : {"-rf", "..x", "alpha", "beta", "gamma", "delta"}) mkdir(QString("servers/hg.local/repos/") + repo);
+  mkdir("projects/beta");  // cloned before
   writeHgSettings();
   open();
   click(tile(screen_.get(), "Clone Project"));
-  QWidget* dialog = openDialog();
+  auto* dialog = qobject_cast<CloneDialog*>(openDialog());
   ASSERT_NE(dialog, nullptr);
-  click(tile(dialog, "-rf"));
-  ASSERT_TRUE(runUntil([&] { return message(screen_.get()) == "invalid project name '-rf': it begins with '-'"; }));
+  ASSERT_TRUE(runUntil([&] { return !dialog->isWaiting(); }));
+  settle();
+
+  // A name the project-name check refuses is there, disabled, with the check's reason.
+  ListTile* refused = tile(dialog, "-rf");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_FALSE(refused->isEnabled());
+  EXPECT_EQ(refused->toolTip(), "invalid project name '-rf': it begins with '-'");
+  EXPECT_NE(label(dialog, "it begins with '-'"), nullptr);
+  EXPECT_NE(label(dialog, "cloned"), nullptr);
+
+  // Typing goes to the filter, wherever the focus is in the dialog.
+  auto* filter = dialog->findChild<QLineEdit*>();
+  ASSERT_EQ(dialog->focusWidget(), filter);
+  QTest::keyClicks(filter, "ta");
+  settle();
+  QStringList shown;
+  for (ListTile* option : dialog->findChildren<ListTile*>())
+    if (option->isVisibleTo(dialog)) shown.append(option->title());
+  EXPECT_EQ(shown, (QStringList{"beta", "delta"}));
+  // End reaches the last name left (Home the first), from the list.
+  tile(dialog, "beta")->setFocus();
+  QTest::keyClick(tile(dialog, "beta"), Qt::Key_End);
+  EXPECT_EQ(dialog->focusWidget(), tile(dialog, "delta"));
+  QTest::keyClick(tile(dialog, "delta"), Qt::Key_Home);
+  EXPECT_EQ(dialog->focusWidget(), tile(dialog, "beta"));
+  QTest::keyClicks(tile(dialog, "beta"), "x");
+  EXPECT_EQ(filter->text(), "tax") << "typing in the list goes to the filter";
+
+  // Choosing a repository that is already here selects it and clones nothing.
+  filter->clear();
+  click(tile(dialog, "beta"));
+  ASSERT_TRUE(runUntil([&] { return settings_.active == "beta"; }));
   settle();
   EXPECT_TRUE(terminalStarts().isEmpty());
+}
+
+TEST_F(HomeScreenTest, ASlowListingWaitsInTheOpenDialogAndCancelEndsIt) {
+  // A server that takes its time to answer.
+  writeFile(bin_ + "/ssh", "#!/bin/bash\necho $$ > \"$HOME/ssh.pid\"\nsleep 30\necho late\n");
+  QFile::setPermissions(bin_ + "/ssh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  writeHgSettings();
+  open();
+  click(tile(screen_.get(), "Clone Project"));
+  auto* dialog = qobject_cast<CloneDialog*>(openDialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isWaiting());
+  EXPECT_NE(label(dialog, "Listing the server's repositories…"), nullptr);
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(home() + "/ssh.pid"); }));
+  // The event loop goes on meanwhile.
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+  QTest::qWait(300);
+  EXPECT_GE(ticks, 10);
+  EXPECT_TRUE(dialog->isWaiting());
+  click(button(dialog, "Cancel"));
+  settle();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  const qint64 pid = readFile(home() + "/ssh.pid").trimmed().toLongLong();
+  EXPECT_TRUE(runUntil([&] { return !QFile::exists(QString("/proc/%1").arg(pid)) ||
+                                    readFile(QString("/proc/%1/stat").arg(pid)).contains(") Z"); }, 5000))
+      << "the listing was ended";
+  // The flow is over: the entry opens a fresh dialog.
+  click(tile(screen_.get(), "Clone Project"));
+  EXPECT_NE(openDialog(), nullptr);
+  QApplication::activeModalWidget()->close();
+  settle();
 }
 
 TEST_F(HomeScreenTest, AnEmptyRepositoryListShowsAMessageAndNoDialog) {
@@ -238,6 +307,7 @@ TEST_F(HomeScreenTest, CloningOffersTheServersRepositoriesAndSelectsTheChosenOne
 
   click(tile(screen_.get(), "Clone Project"));
   dialog = openDialog();
+  ASSERT_TRUE(runUntil([&] { return !qobject_cast<CloneDialog*>(dialog)->isWaiting(); }));
   QStringList options;
   for (ListTile* option : dialog->findChildren<ListTile*>()) options.append(option->title());
   EXPECT_EQ(options, (QStringList{"alpha", "zeta"}));
@@ -249,6 +319,68 @@ TEST_F(HomeScreenTest, CloningOffersTheServersRepositoriesAndSelectsTheChosenOne
   ASSERT_EQ(terminalStarts().size(), 1);
   EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + heldOpen(cli_ + " clone zeta"));
   EXPECT_TRUE(projectActive(screen_.get(), "zeta"));
+}
+
+TEST_F(HomeScreenTest, SwitchingProjectsEmptiesTheSelection) {
+  mkdir("projects/alpha");
+  mkdir("projects/beta");
+  writeHgSettings("active: alpha\n");
+  open();
+  click(commandChip(screen_.get(), "test"));
+  EXPECT_NE(button(screen_.get(), "Run Selected (1)"), nullptr);
+  clickProject(screen_.get(), "beta");
+  ASSERT_NE(commandChip(screen_.get(), "test"), nullptr);
+  settle();
+  EXPECT_FALSE(commandChip(screen_.get(), "test")->isSelected());
+  EXPECT_EQ(commandChip(screen_.get(), "test")->badge(), std::nullopt);
+  auto* run = findOne<QPushButton>(screen_.get(), [](QPushButton* b) { return shownLabel(b).startsWith("Run Selected"); });
+  EXPECT_TRUE(!run || !run->isVisibleTo(screen_.get()));
+}
+
+TEST_F(HomeScreenTest, ANameOfSpacesIsRefusedAndACreateThatMadeNothingSelectsNothing) {
+  writeHgSettings();
+  open();
+  click(tile(screen_.get(), "New Project"));
+  QWidget* dialog = openDialog();
+  for (const char* typed : {"  ", " _ "}) {
+    field(dialog, "Project name")->setText(typed);
+    click(button(dialog, "Create"));
+    settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog) << typed;
+    EXPECT_EQ(dialog->findChild<QLabel*>("problem")->text(), "A project name needs more than spaces and underscores");
+  }
+  // Spaces around a name are no part of it.
+  field(dialog, "Project name")->setText("  never made ");
+  click(button(dialog, "Create"));
+  ASSERT_TRUE(runUntil([&] { return !terminalStarts().isEmpty(); }));
+  EXPECT_EQ(terminalStarts().front().back(), "cd '" + projects_ + "' ; " + heldOpen(cli_ + " create never_made"));
+  QTest::qWait(300);
+  EXPECT_EQ(settings_.active, std::nullopt) << "the create failed: its folder never came";
+  EXPECT_FALSE(projectShown(screen_.get(), "never_made"));
+}
+
+TEST_F(HomeScreenTest, TheListFollowsTheProjectsFolder) {
+  mkdir("projects/alpha");
+  mkdir("projects/beta");
+  writeHgSettings("active: beta\n");
+  open();
+  mkdir("projects/gamma");
+  EXPECT_TRUE(runUntil([&] { return projectShown(screen_.get(), "gamma"); }, 5000));
+  QDir(projects_ + "/beta").removeRecursively();
+  EXPECT_TRUE(runUntil([&] { return !projectShown(screen_.get(), "beta"); }, 5000));
+  // The active project went with its folder: as at a start without it.
+  EXPECT_EQ(settings_.active, std::nullopt);
+  EXPECT_EQ(SettingsService::load().active, std::nullopt);
+  EXPECT_TRUE(placeholderShown());
+}
+
+TEST_F(HomeScreenTest, AToolShortcutThatCannotStartSaysSoInTheMessageBar) {
+  mkdir("projects/alpha");
+  writeHgSettings("active: alpha\n");
+  open();
+  ScopedEnv path("PATH", (bin_ + ":/usr/bin:/bin").toUtf8());  // no code on it
+  click(button(screen_.get(), "VSCode"));
+  EXPECT_TRUE(runUntil([&] { return message(screen_.get()) == "VSCode could not be started"; }));
 }
 
 TEST_F(HomeScreenTest, AScreenRemovedDuringTheWaitIsLeftAlone) {
@@ -310,7 +442,7 @@ TEST_F(HomeScreenTest, ALongRunEndingInTheBackgroundAsksForAttention) {
     ASSERT_TRUE(runUntil([&] { return screen_->isActiveWindow() == c.active; }));
     screen_->setLongRun(c.longRun);
     const qsizetype ended = consoleRows().count("Process exited with code 0");
-    click(chip(screen_.get(), "build"));
+    click(commandChip(screen_.get(), "build"));
     click(button(screen_.get(), "Run Selected (1)"));
     ASSERT_TRUE(runUntil([&] { return consoleRows().count("Process exited with code 0") > ended; }));
     settle();
@@ -322,6 +454,7 @@ TEST_F(HomeScreenTest, TabWalksTheScreenAsItReads) {
   mkdir("projects/alpha");
   writeHgSettings("active: alpha\n");
   open();
+  ASSERT_NE(commandChip(screen_.get(), "test"), nullptr);
   screen_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
   auto* filter = screen_->findChild<ProjectSidebar*>()->filterField();

@@ -1,5 +1,5 @@
 // Shell lines run through real bash: output streamed into the terminal model as typed lines,
-// exit codes and signals, start failures; synchronous runs; terminal windows through
+// exit codes and signals, start failures; runs read for their output; terminal windows through
 // recorder stand-ins for the terminal programs.
 
 #include "gui/services/process_service.h"
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace gui {
@@ -65,7 +66,9 @@ TEST_F(RunCapturedTest, ExitCodesSignalsAndStandardError) {
   const Case cases[] = {
       {"exit 3", 3, {}},
       {"echo one >&2; echo two >&2", 0, {{"one", T::stderr}, {"two", T::stderr}}},
-      {"printf 'dos\\r\\n'", 0, {{"dos\r", T::stdout}}},
+      {"printf 'dos\\r\\n'", 0, {{"dos", T::stdout}}},
+      {"printf '\\e[31mred\\e[0m plain\\e]0;title\\a\\n'", 0, {{"red plain", T::stdout}}},
+      {"read -r line; echo \"read: [$line] status $?\"", 0, {{"read: [] status 1", T::stdout}}},
       {"kill -TERM $$", -15, {}},
       {"printf '\\xff\\n'", 0, {{QString(QChar::ReplacementCharacter), T::stdout}}},
   };
@@ -87,19 +90,44 @@ TEST_F(RunCapturedTest, RunsInTheFolderWithTheGuiEnvironment) {
   EXPECT_EQ(terminal_->line(2).text, "/opt/velmora/projects");
 }
 
-TEST_F(RunCapturedTest, ALineSplitBetweenTwoChunksShowsAsTwoLines) {
+TEST_F(RunCapturedTest, ALineSplitBetweenTwoChunksShowsAsItComesAndEndsAsOneLine) {
+  QString shownBetween;
+  QObject::connect(terminal_.get(), &TerminalController::changed, terminal_.get(), [this, &shownBetween] {
+    if (notifications_ == 2) shownBetween = terminal_->line(1).text;
+  });
   releaseAfterNextChunk();
   run("printf 'ab'; " + waitForGo() + "printf 'cd\\n'");
-  EXPECT_EQ(terminal_->line(1), (TerminalLine{"ab", T::stdout}));
-  EXPECT_EQ(terminal_->line(2), (TerminalLine{"cd", T::stdout}));
+  EXPECT_EQ(shownBetween, "ab");
+  EXPECT_EQ(terminal_->line(1), (TerminalLine{"abcd", T::stdout}));
+  EXPECT_EQ(terminal_->line(2).text, "Process exited with code 0");
 }
 
 TEST_F(RunCapturedTest, ACharacterSplitBetweenTwoChunksArrivesWhole) {
   releaseAfterNextChunk();
   run("printf 'caf\\xc3'; " + waitForGo() + "printf '\\xa9\\n'");
-  // The first chunk ends inside "é": it shows "caf", and the rest arrives with the second.
-  EXPECT_EQ(terminal_->line(1).text, "caf");
-  EXPECT_EQ(terminal_->line(2).text, QString::fromUtf8("\xc3\xa9"));
+  EXPECT_EQ(terminal_->line(1).text, QString::fromUtf8("caf\xc3\xa9"));
+}
+
+TEST_F(RunCapturedTest, AProgressBarRewritesItsLineAndAnUnendedLastLineIsKept) {
+  run("for p in 10 50 100; do printf '\\rloading %3d%%' $p; sleep 0.02; done; printf '\\n'; printf 'no end'");
+  EXPECT_EQ(terminal_->lines(), (QList<TerminalLine>{{terminal_->line(0).text, T::command},
+                                                     {"loading 100%", T::stdout},
+                                                     {"no end", T::stdout},
+                                                     {"Process exited with code 0", T::info}}));
+}
+
+TEST_F(RunCapturedTest, OverlappingRunsAreAllTrackedAndOneStopEndsThemAll) {
+  auto first = ProcessService::runCaptured("echo one; sleep 100", dir_.path(), terminal_);
+  auto second = ProcessService::runCaptured("echo two; sleep 100", dir_.path(), terminal_);
+  auto quick = ProcessService::runCaptured("true", dir_.path(), terminal_);
+  EXPECT_EQ(await(quick).result(), 0);
+  EXPECT_TRUE(terminal_->isRunning()) << "the end of one run leaves the others running";
+  EXPECT_EQ(terminal_->runCount(), 2);
+  ASSERT_TRUE(test::runUntil([&] { return terminal_->lineCount() >= 6; }));
+  terminal_->stop();
+  EXPECT_EQ(await(first).result(), -2);
+  EXPECT_EQ(await(second).result(), -2);
+  EXPECT_FALSE(terminal_->isRunning());
 }
 
 TEST_F(RunCapturedTest, ClearDuringARunKeepsItRunningAndTheRestStartsTheNewList) {
@@ -176,13 +204,33 @@ TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn
   EXPECT_EQ(terminal_->line(1).text, "again");
 }
 
-TEST(RunSyncTest, GivesTrimmedStandardOutputWhateverTheStatus) {
-  EXPECT_EQ(ProcessService::runSync("printf '\\n\\n  a\\nb\\n\\n'"), "a\nb");
-  EXPECT_EQ(ProcessService::runSync("echo out; echo err >&2; exit 4"), "out");
-  EXPECT_EQ(ProcessService::runSync("read -r line; echo \"[$line]\""), "[]") << "standard input is empty";
+QString output(const QString& line, const QString& folder = {}) {
+  return await(ProcessService::runOutput(line, folder)).result();
+}
+
+TEST(RunOutputTest, GivesTrimmedStandardOutputWhateverTheStatus) {
+  EXPECT_EQ(output("printf '\\n\\n  a\\nb\\n\\n'"), "a\nb");
+  EXPECT_EQ(output("echo out; echo err >&2; exit 4"), "out");
+  EXPECT_EQ(output("read -r line; echo \"[$line]\""), "[]") << "standard input is empty";
   QTemporaryDir dir;
-  EXPECT_EQ(ProcessService::runSync("pwd", dir.path()), QDir(dir.path()).canonicalPath());
-  EXPECT_THROW(ProcessService::runSync("pwd", dir.path() + "/gone"), std::runtime_error);
+  EXPECT_EQ(output("pwd", dir.path()), QDir(dir.path()).canonicalPath());
+  EXPECT_THROW(output("pwd", dir.path() + "/gone"), std::runtime_error);
+}
+
+TEST(RunOutputTest, TheEventLoopGoesOnMeanwhileAndCancellingEndsTheRun) {
+  QTemporaryDir dir;
+  auto slow = ProcessService::runOutput("echo $$ > pid; sleep 100 & wait", dir.path());
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(5);
+  ASSERT_TRUE(test::runUntil([&] { return QFile::exists(dir.path() + "/pid") && ticks >= 3; }));
+  EXPECT_FALSE(slow.isFinished());
+  slow.cancel();
+  ASSERT_TRUE(test::runUntil([&] { return slow.isFinished(); }, 5000));
+  EXPECT_TRUE(slow.isCanceled());
+  const qint64 pid = test::readFile(dir.path() + "/pid").trimmed().toLongLong();
+  EXPECT_TRUE(test::runUntil([&] { return gone(pid); }, 5000));
 }
 
 TEST(SshTest, TheRemoteCommandReachesTheRemoteShellUnchanged) {
@@ -190,7 +238,7 @@ TEST(SshTest, TheRemoteCommandReachesTheRemoteShellUnchanged) {
   QDir(root.path()).mkpath("host.example/it's here");
   ScopedEnv path("PATH", QByteArray(VELMORA_TEST_SUPPORT_DIR ":") + qgetenv("PATH"));
   ScopedEnv shimRoot("SSH_SHIM_ROOT", root.path().toUtf8());
-  EXPECT_EQ(ProcessService::ssh("host.example", "ls -d 'it'\\''s here' && echo \"$HOME\""),
+  EXPECT_EQ(await(ProcessService::ssh("host.example", "ls -d 'it'\\''s here' && echo \"$HOME\"")).result(),
             "it's here\n" + root.path() + "/host.example");
 }
 

@@ -17,6 +17,10 @@
 namespace gui {
 namespace {
 
+QList<Command> commandsOf(const QString& projectDir) {
+  return test::await(ProjectService::getExternalCommands(projectDir)).result();
+}
+
 using test::ScopedEnv;
 using test::writeFile;
 
@@ -140,7 +144,7 @@ TEST(ExternalCommandsTest, ReadsTheRowsUnderEachCommandHeader) {
     SCOPED_TRACE(c.label);
     ScopedEnv help("HELP_TEXT", QByteArray(c.help));
     QStringList names, descriptions;
-    for (const Command& command : ProjectService::getExternalCommands(project.path())) {
+    for (const Command& command : commandsOf(project.path())) {
       names << command.name;
       descriptions << command.description;
       EXPECT_EQ(command.shellCommand, prefix + " " + command.name);
@@ -154,7 +158,7 @@ TEST(ExternalCommandsTest, RunAndGuiAreStandaloneAndOddNamesAreQuoted) {
   ScopedEnv cli("PROJECTS_CLI", "printf '%s' \"$HELP_TEXT\"; :");
   ScopedEnv help("HELP_TEXT", "Commands:\n  run  a\n  Run  b\n  GUI  c\n  gui  d\n  build  e\n  it's  f\n");
   QTemporaryDir project;
-  const QList<Command> commands = ProjectService::getExternalCommands(project.path());
+  const QList<Command> commands = commandsOf(project.path());
   ASSERT_EQ(commands.size(), 6);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(commands[i].standalone) << commands[i].name.toStdString();
   EXPECT_FALSE(commands[4].standalone);
@@ -164,8 +168,8 @@ TEST(ExternalCommandsTest, RunAndGuiAreStandaloneAndOddNamesAreQuoted) {
 TEST(ExternalCommandsTest, AnyFailureGivesNoCommands) {
   ScopedEnv cli("PROJECTS_CLI", "printf 'Commands:\\n  build  Builds\\n'; :");
   QTemporaryDir project;
-  EXPECT_EQ(ProjectService::getExternalCommands(project.path()).size(), 1);
-  EXPECT_TRUE(ProjectService::getExternalCommands(project.path() + "/gone").isEmpty());
+  EXPECT_EQ(commandsOf(project.path()).size(), 1);
+  EXPECT_TRUE(commandsOf(project.path() + "/gone").isEmpty());
 }
 
 // A project whose .project folder gives the tool's help a project command with a variant and
@@ -193,13 +197,13 @@ class RealToolTest : public testing::Test {
 
 TEST_F(RealToolTest, ReadsTheProjectCommandsFromTheToolsHelp) {
   ScopedEnv cli("PROJECTS_CLI", tool_.toUtf8());
-  EXPECT_EQ(ProjectService::getExternalCommands(project_.path()), expected(tool_));
+  EXPECT_EQ(commandsOf(project_.path()), expected(tool_));
 }
 
 TEST_F(RealToolTest, APrefixOfTwoWordsStartsEveryShellLine) {
   const QString prefix = "command " + tool_;
   ScopedEnv cli("PROJECTS_CLI", prefix.toUtf8());
-  EXPECT_EQ(ProjectService::getExternalCommands(project_.path()), expected(prefix));
+  EXPECT_EQ(commandsOf(project_.path()), expected(prefix));
 }
 
 class CloneCreateTest : public testing::Test {

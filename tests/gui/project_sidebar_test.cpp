@@ -239,6 +239,17 @@ TEST_F(ProjectSidebarTest, TheActiveProjectIsScrolledIntoView) {
   sidebar_.resize(260, 400);
   settle();
   EXPECT_TRUE(inView("p012"));
+
+  // Esc in the filter empties it and comes back to the active project, not the list's top.
+  show(many, "p080", {});
+  filter()->setFocus();
+  QTest::keyClicks(filter(), "p00");
+  settle();
+  QTest::keyClick(filter(), Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(filter()->text().isEmpty());
+  EXPECT_TRUE(inView("p080"));
+  EXPECT_EQ(current(), "p080");
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ inline ListTile* tile(const QWidget* root, const QString& title) {
 inline FilterChip* chip(const QWidget* root, const QString& label) {
   return findOne<FilterChip>(root, [&](FilterChip* c) { return c->label() == label && !c->isHidden(); });
 }
+// The chip of a project command, once the tool's help has been read (it is read without
+// holding the window, so the chips come a moment after the project is selected).
+inline FilterChip* commandChip(const QWidget* root, const QString& label) {
+  runUntil([&] { return chip(root, label) != nullptr; }, 10000);
+  return chip(root, label);
+}
 inline QLabel* label(const QWidget* root, const QString& text) {
   return findOne<QLabel>(root, [&](QLabel* l) { return l->text() == text; });
 }

@@ -1,10 +1,12 @@
 // Screenshots of the GUI for a person to look at, in the light and the dark form: the setup
-// screen, the home screen with a project selected and the console open after a run, a
-// command running with Stop in the console's header, the console with a selection and with
-// its find bar, the clone dialog over it, and the project filter narrowing a long list.
+// screen, the home screen with a project selected and the console open after a coloured run,
+// a command running with Stop in the console's header, the console with a selection, with
+// its find bar and scrolled up with "↓ new output", the clone dialog with a filter over it,
+// the project filter narrowing a long list, and the closed console marking a failure.
 // Writes <form>-<screen>.png into the folder given as argument.
 // Runs the real host window on a real X display (Xvfb), the real tool and the ssh stand-in.
 
+#include "gui/widgets/clone_dialog.h"
 #include "gui/widgets/filter_chip.h"
 #include "gui/widgets/icon_view.h"
 #include "gui/widgets/list_tile.h"
@@ -23,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -58,11 +61,15 @@ void makeWorld(const QString& root) {
   const QString web = root + "/projects/velmora-web";
   QDir().mkpath(web + "/.project");
   script(web, "build", "Compiles the site",
-         "echo 'Resolving dependencies…'\necho 'Compiling 42 modules'\n"
-         "echo 'warning: src/legacy.ts uses a deprecated API' >&2\necho 'Build finished in 3.2 s'\n");
-  script(web, "test", "Runs the unit tests", "echo 'Running 128 tests'\necho '128 passed, 0 failed'\n");
+         "echo 'Resolving dependencies…'\n"
+         "for p in 10 40 70 100; do printf '\\rDownloading packages %3d%%' $p; sleep 0.05; done; echo\n"
+         "printf '\\e[1mCompiling\\e[0m 42 modules \\e[2m(incremental)\\e[0m\\n'\n"
+         "printf '\\e[33mwarning:\\e[0m src/legacy.ts uses a \\e[4mdeprecated\\e[0m API\\n' >&2\n"
+         "printf 'Build \\e[38;5;39mfinished\\e[0m in \\e[38;2;255;160;0m3.2 s\\e[0m\\n'\n");
+  script(web, "test", "Runs the unit tests",
+         "echo 'Running 128 tests'\nprintf '\\e[42;30m PASS \\e[0m \\e[32m128 passed\\e[0m, \\e[31m0 failed\\e[0m\\n'\n");
   script(web, "package", "Builds the release archive", "echo packaged\n");
-  script(web, "deploy", "Uploads the release", "echo deployed\n");
+  script(web, "deploy", "Uploads the release", "echo 'Uploading release'\necho 'error: no credentials for the server' >&2\nexit 3\n");
   script(web, "lint", "Checks the code style", "echo clean\n");
   script(web, "run", "Starts the development server",
          "echo 'Starting the development server'\necho 'Listening on http://localhost:8000'\nsleep 100\n");
@@ -73,7 +80,7 @@ void makeWorld(const QString& root) {
     for (const char* part : {"service", "web", "worker", "infra"})
       QDir().mkpath(root + "/projects/" + area + "-" + part + (part[0] == 'w' ? "/.project" : ""));
   QDir().mkpath(root + "/projects/customer-portal-web-frontend-with-a-rather-long-name");
-  for (const char* repo : {"api-server", "infra", "mobile-app", "website", "velmora-web"})
+  for (const char* repo : {"api-server", "infra", "mobile-app", "website", "velmora-web", "-rf-archive", "data-lake"})
     QDir().mkpath(root + "/servers/hg.local/repos/" + repo);
   QDir().mkpath(root + "/home-setup");
   QDir().mkpath(root + "/home/.projects");
@@ -118,7 +125,7 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   auto chip = [&](const QString& name) {
     return find<gui::FilterChip>(&window, [&](gui::FilterChip* c) { return c->label() == name; });
   };
-  check(chip("build") && chip("test"), "the project's commands are missing");
+  check(runUntil([&] { return chip("build") && chip("test"); }, 10000), "the project's commands are missing");
   click(chip("build"));
   click(chip("test"));
   click(find<QPushButton>(&window, [](QPushButton* b) { return b->text().startsWith("Run Selected"); }));
@@ -135,7 +142,7 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   // Two chips selected again, so that their badges show.
   click(chip("package"));
   click(chip("build"));
-  runUntil([&] { return console->height() == gui::TerminalConsole::kOpenHeight; });
+  runUntil([&] { return console->height() == gui::TerminalConsole::openHeight(); });
   settle();
   check(save(window.grab(), out + "/" + form + "-home.png"), "home screenshot");
 
@@ -178,8 +185,24 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   QTest::keyClick(findBar->field(), Qt::Key_Escape);
   settle();
 
+  // Scrolled up while more output comes: the list stays, "↓ new output" offers the way back.
+  list->verticalScrollBar()->setValue(0);
+  click(chip("lint"));
+  click(find<QPushButton>(&window, [](QPushButton* b) { return b->text().startsWith("Run Selected"); }));
+  check(runUntil([&] {
+          return find<QToolButton>(console, [](QToolButton* b) { return b->text() == "↓ new output"; }) != nullptr;
+        }),
+        "no new-output control");
+  settle();
+  check(save(window.grab(), out + "/" + form + "-console-scroll-lock.png"), "scroll-lock screenshot");
+  QTest::keyClick(list, Qt::Key_End);
+  settle();
+
   click(find<gui::ListTile>(&window, [](gui::ListTile* t) { return t->title() == "Clone Project"; }));
   check(runUntil([] { return QApplication::activeModalWidget() != nullptr; }, 10000), "no clone dialog");
+  auto* cloneDialog = qobject_cast<gui::CloneDialog*>(QApplication::activeModalWidget());
+  check(cloneDialog && runUntil([&] { return !cloneDialog->isWaiting(); }, 10000), "the clone dialog did not fill");
+  if (cloneDialog) QTest::keyClicks(cloneDialog->findChild<QLineEdit*>(), "a");
   settle();
   const QRect frame = window.frameGeometry();
   check(save(window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
@@ -198,6 +221,17 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   QTest::keyClick(filter, Qt::Key_Down);
   settle();
   check(save(window.grab(), out + "/" + form + "-filter.png"), "filter screenshot");
+  QTest::keyClick(filter, Qt::Key_Escape);
+
+  // A run that fails while the console is closed marks its header.
+  QTest::mouseClick(console->findChild<gui::IconView*>()->parentWidget(), Qt::LeftButton, {}, QPoint(200, 16));
+  check(runUntil([&] { return !console->isExpanded() && console->height() == gui::TerminalConsole::kClosedHeight; }),
+        "the console did not close");
+  click(chip("deploy"));
+  click(find<QPushButton>(&window, [](QPushButton* b) { return b->text().startsWith("Run Selected"); }));
+  check(runUntil([&] { return console->failureShown().has_value(); }), "no failure mark");
+  settle();
+  check(save(window.grab(), out + "/" + form + "-failure.png"), "failure screenshot");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include "gui/plugins/plugin_registry.h"
 #include "gui/screens/setup_screen.h"
+#include "gui/widgets/title_bar.h"
 #include "screens_test_support.h"
+
+#include <QFileInfo>
 
 #include <QPushButton>
 #include <QToolButton>
@@ -100,15 +103,16 @@ TEST_F(SetupScreenTest, RefusesIncompleteInputAndChangesNothing) {
 }
 
 TEST_F(SetupScreenTest, SavingGitStoresTheTextsAsTypedWithoutAnEmptyTokenOrMercurial) {
+  mkdir("Projects");
   open({.hgHost = "hg.local", .hgRoot = "/hg", .gitToken = "old-token", .active = "proj"});
   choose("Git");
   fill("Projects Directory", "~/Projects");
-  fill("Git SSH Host", "  ");
+  fill("Git SSH Host", "git@git.local");
   fill("Git Root Path", " ");
   fill("Git Token (optional)", "");
   save();
 
-  const Settings expected{.dir = "~/Projects", .gitHost = "  ", .gitRoot = " ", .active = "proj"};
+  const Settings expected{.dir = "~/Projects", .gitHost = "git@git.local", .gitRoot = " ", .active = "proj"};
   EXPECT_EQ(saved_, 1);
   EXPECT_EQ(settings_, expected);
   EXPECT_EQ(SettingsService::load(), expected);
@@ -116,21 +120,23 @@ TEST_F(SetupScreenTest, SavingGitStoresTheTextsAsTypedWithoutAnEmptyTokenOrMercu
 }
 
 TEST_F(SetupScreenTest, SavingMercurialRemovesEveryGitValue) {
-  open({.dir = "/p", .gitHost = "git.local", .gitRoot = "/g", .gitToken = "secret"});
+  mkdir("p");
+  open({.dir = "~/p", .gitHost = "git.local", .gitRoot = "/g", .gitToken = "secret"});
   choose("Mercurial");
   fill("Mercurial SSH Host", "hg.local");
   fill("Mercurial Root Path", "/repos");
   save();
 
-  const Settings expected{.dir = "/p", .hgHost = "hg.local", .hgRoot = "/repos"};
+  const Settings expected{.dir = "~/p", .hgHost = "hg.local", .hgRoot = "/repos"};
   EXPECT_EQ(saved_, 1);
   EXPECT_EQ(SettingsService::load(), expected);
   EXPECT_FALSE(readFile(settingsPath()).contains("secret"));
 }
 
 TEST_F(SetupScreenTest, TextTypedOnTheOtherSideSurvivesSwitchingButIsNotSaved) {
+  mkdir("p");
   open({});
-  fill("Projects Directory", "/p");
+  fill("Projects Directory", "~/p");
   choose("Mercurial");
   fill("Mercurial SSH Host", "hg.local");
   choose("Git");
@@ -143,7 +149,7 @@ TEST_F(SetupScreenTest, TextTypedOnTheOtherSideSurvivesSwitchingButIsNotSaved) {
   choose("Git");
   save();
 
-  EXPECT_EQ(SettingsService::load(), (Settings{.dir = "/p", .gitHost = "git.local", .gitRoot = "/g", .gitToken = "tok"}));
+  EXPECT_EQ(SettingsService::load(), (Settings{.dir = "~/p", .gitHost = "git.local", .gitRoot = "/g", .gitToken = "tok"}));
 }
 
 TEST_F(SetupScreenTest, TheFolderButtonFillsTheDirectoryFromThePicker) {
@@ -178,9 +184,10 @@ TEST_F(SetupScreenTest, WithoutAPickerTheFolderButtonDoesNothing) {
 TEST_F(SetupScreenTest, ASaveThatCannotWriteRunsNothingAndShowsNothing) {
   // HOME is a file, so its settings folder cannot be made.
   writeFile(home() + "/not-a-folder", "");
+  const QString dir = mkdir("p");
   ScopedEnv brokenHome("HOME", (home() + "/not-a-folder").toUtf8());
   open({});
-  fill("Projects Directory", "/p");
+  fill("Projects Directory", dir);
   fill("Git SSH Host", "git.local");
   fill("Git Root Path", "/g");
   save();
@@ -188,7 +195,59 @@ TEST_F(SetupScreenTest, ASaveThatCannotWriteRunsNothingAndShowsNothing) {
   EXPECT_EQ(saved_, 0);
   EXPECT_EQ(message(screen_.get()), "");
   // The record in memory already holds what was typed.
-  EXPECT_EQ(settings_, (Settings{.dir = "/p", .gitHost = "git.local", .gitRoot = "/g"}));
+  EXPECT_EQ(settings_, (Settings{.dir = dir, .gitHost = "git.local", .gitRoot = "/g"}));
+}
+
+TEST_F(SetupScreenTest, AMissingFolderAndAHostThatIsNoHostAreFlaggedUnderTheirFields) {
+  auto problem = [&](const QString& text) {
+    QLabel* line = label(screen_.get(), text);
+    return line && line->isVisibleTo(screen_.get());
+  };
+  open({});
+  fill("Projects Directory", "~/new/projects");
+  fill("Git SSH Host", "bad host name:::");
+  fill("Git Root Path", "/g");
+  save();
+  EXPECT_TRUE(problem("This folder does not exist"));
+  EXPECT_TRUE(problem("Not a host name, an address or user@host"));
+  EXPECT_EQ(saved_, 0);
+  EXPECT_FALSE(settingsFileExists());
+
+  // The offer makes the folder; a host, an address or user@host passes.
+  click(button(screen_.get(), "Create Folder"));
+  EXPECT_TRUE(QFileInfo(home() + "/new/projects").isDir());
+  EXPECT_FALSE(problem("This folder does not exist"));
+  for (const QString host : {"-oProxyCommand=x", "two words", "a@"}) {
+    fill("Git SSH Host", host);
+    save();
+    EXPECT_TRUE(problem("Not a host name, an address or user@host")) << host.toStdString();
+  }
+  for (const QString host : {"git.example.com", "me@10.0.0.7", "[fe80::1]", "build-box"}) {
+    fill("Git SSH Host", host);
+    save();
+    EXPECT_FALSE(problem("Not a host name, an address or user@host")) << host.toStdString();
+  }
+  EXPECT_EQ(saved_, 4);
+}
+
+TEST_F(SetupScreenTest, EnterSavesAndEscLeavesOnlyTheSettingsPage) {
+  mkdir("p");
+  open({});
+  EXPECT_EQ(screen_->findChild<TitleBar*>()->title(), "Setup");
+  fill("Projects Directory", "~/p");
+  fill("Git SSH Host", "git.local");
+  fill("Git Root Path", "/g");
+  QTest::keyClick(field(screen_.get(), "Git Root Path")->lineEdit(), Qt::Key_Escape);
+  QTest::keyClick(field(screen_.get(), "Git Root Path")->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(saved_, 1);
+
+  int back = 0;
+  screen_ = std::make_unique<SetupScreen>(settings_, [this] { ++saved_; }, [&] { ++back; });
+  screen_->show();
+  EXPECT_EQ(screen_->findChild<TitleBar*>()->title(), "Settings");
+  QTest::keyClick(field(screen_.get(), "Git Root Path")->lineEdit(), Qt::Key_Escape);
+  EXPECT_EQ(back, 1);
+  screen_.reset();
 }
 
 TEST_F(SetupScreenTest, SwitchingBetweenGitAndMercurialMovesNothingElse) {

@@ -9,10 +9,12 @@
 #include "gui/widgets/terminal_find_bar.h"
 #include "gui/widgets/terminal_line_model.h"
 #include "gui/widgets/terminal_line_view.h"
+#include "gui/widgets/terminal_search.h"
 #include "screens_test_support.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QAbstractItemView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -188,17 +190,134 @@ TEST_F(TerminalConsoleTest, EachKindOfLineHasItsColour) {
   }
 }
 
-TEST_F(TerminalConsoleTest, WhileOpenEveryChangeScrollsBackToTheEnd) {
+TEST_F(TerminalConsoleTest, ScrollingUpStopsFollowingAndNewOutputOrEndResumes) {
   open();
   for (int i = 0; i < 100; ++i) terminal_.addOutput(QString("line %1\n").arg(i));
   caughtUp();
   QScrollBar* bar = list()->verticalScrollBar();
   ASSERT_TRUE(runUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+  auto newOutput = [&] {
+    return findOne<QToolButton>(&console_, [](QToolButton* b) { return b->text() == "↓ new output"; });
+  };
+  EXPECT_FALSE(shown(newOutput()));
 
-  bar->setValue(0);  // the user scrolls up
-  terminal_.addOutput(u"one more\n");
-  EXPECT_TRUE(runUntil([&] { return bar->value() == bar->maximum(); }));
-  EXPECT_EQ(row(rows()->rowCount() - 1), "one more");
+  for (auto resume : {std::function<void()>([&] { click(newOutput()); }),
+                      std::function<void()>([&] { QTest::keyClick(list(), Qt::Key_End); })}) {
+    bar->setValue(10);  // the user scrolls up
+    EXPECT_FALSE(console_.isFollowing());
+    terminal_.addOutput(u"one more\n");
+    caughtUp();
+    QTest::qWait(300);
+    EXPECT_EQ(bar->value(), 10) << "the user's place is kept";
+    ASSERT_TRUE(shown(newOutput()));
+    resume();
+    EXPECT_TRUE(runUntil([&] { return bar->value() == bar->maximum(); }));
+    EXPECT_TRUE(console_.isFollowing());
+    EXPECT_FALSE(shown(newOutput()));
+  }
+  // Back at the end by hand, it follows again.
+  bar->setValue(0);
+  bar->setValue(bar->maximum());
+  terminal_.addOutput(u"and more\n");
+  EXPECT_TRUE(runUntil([&] { return row(rows()->rowCount() - 1) == "and more" && bar->value() == bar->maximum(); }));
+}
+
+TEST_F(TerminalConsoleTest, ColouredOutputIsDrawnInItsColoursWhileCopyAndFindSeePlainText) {
+  console_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&console_));
+  open();
+  terminal_.addOutput(u"ok \x1b[42;30mPASS\x1b[0m tail\n\x1b[1;31mFAIL\x1b[0m\n");
+  caughtUp();
+  const auto spans = rows()->index(0, 0).data(TerminalLineModel::SpansRole).value<QList<TerminalSpan>>();
+  ASSERT_EQ(spans.size(), 1);
+  EXPECT_EQ(spans[0].start, 3);
+  EXPECT_EQ(spans[0].length, 4);
+  EXPECT_EQ(row(0), "ok PASS tail");
+  EXPECT_EQ(behind(0, 4), QColor(0x0d, 0xbc, 0x79)) << "the green background";
+  EXPECT_NE(behind(0, 9), QColor(0x0d, 0xbc, 0x79));
+  list()->selectAllText();
+  EXPECT_EQ(list()->selectedText(), "ok PASS tail\nFAIL");
+  QTest::keyClick(&console_, Qt::Key_F, Qt::ControlModifier);
+  QTest::keyClicks(findBar()->field(), "[3");
+  settle();
+  EXPECT_TRUE(runUntil([&] { return console_.findChild<TerminalSearch*>()->isComplete(); }));
+  EXPECT_EQ(console_.findChild<TerminalSearch*>()->count(), 0) << "no escape text is left to find";
+}
+
+TEST_F(TerminalConsoleTest, ReopeningFindLooksForItsTextAgain) {
+  console_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&console_));
+  for (int i = 0; i < 5; ++i) terminal_.addOutput(QString("hay %1\n").arg(i));
+  auto* search = console_.findChild<TerminalSearch*>();
+  QTest::keyClick(&console_, Qt::Key_F, Qt::ControlModifier);
+  QTest::keyClicks(findBar()->field(), "hay");
+  ASSERT_TRUE(runUntil([&] { return search->isComplete() && search->count() == 5; }));
+  QTest::keyClick(findBar()->field(), Qt::Key_Escape);
+  EXPECT_EQ(search->count(), 0);
+  QTest::keyClick(&console_, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(findBar()->field()->text(), "hay");
+  EXPECT_TRUE(runUntil([&] { return search->isComplete() && search->count() == 5; }));
+}
+
+TEST_F(TerminalConsoleTest, AFailureWhileClosedMarksTheHeaderUntilItIsOpened) {
+  auto mark = [&] {
+    return findOne<QLabel>(&console_, [](QLabel* l) { return l->text().startsWith("Failed: exit code"); });
+  };
+  terminal_.addCommand("false");
+  terminal_.markDone(1);
+  settle();
+  ASSERT_TRUE(shown(mark()));
+  EXPECT_EQ(mark()->text(), "Failed: exit code 1");
+  EXPECT_EQ(console_.failureShown(), 1);
+  open();
+  EXPECT_FALSE(shown(mark()));
+  toggle();
+  // Seen, success, a stop the user asked for, and failures while open leave no mark.
+  terminal_.addCommand("true");
+  terminal_.markDone(0);
+  terminal_.addCommand("serve");
+  terminal_.stop();
+  terminal_.markDone(-2);
+  settle();
+  EXPECT_FALSE(shown(mark()));
+  open();
+  terminal_.addCommand("false");
+  terminal_.markDone(3);
+  toggle();
+  EXPECT_FALSE(shown(mark()));
+  // Clear takes the mark with the lines.
+  terminal_.addCommand("false");
+  terminal_.markDone(4);
+  settle();
+  ASSERT_TRUE(shown(mark()));
+  click(clearButton());
+  EXPECT_TRUE(runUntil([&] { return !shown(mark()); }));
+}
+
+TEST_F(TerminalConsoleTest, OverlappingRunsKeepSpinnerAndStopAndShowHowMany) {
+  console_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&console_));
+  auto runCount = [&] {
+    return findOne<QLabel>(&console_, [](QLabel* l) { return l->text().endsWith(" running"); });
+  };
+  terminal_.addCommand("one");
+  terminal_.addCommand("two");
+  ASSERT_TRUE(runUntil([&] { return shown(runCount()); }));
+  EXPECT_EQ(runCount()->text(), "2 running");
+  terminal_.markDone(0, 1);
+  ASSERT_TRUE(runUntil([&] { return !shown(runCount()); }));
+  EXPECT_TRUE(shown(spinner()));
+  EXPECT_TRUE(shown(stopButton()));
+  QSignalSpy stops(&terminal_, &TerminalController::stopRequested);
+  QTest::keyClick(&console_, Qt::Key_Period, Qt::ControlModifier);
+  EXPECT_EQ(stops.size(), 1);
+  QToolButton* stopping = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    return (stopping = findOne<QToolButton>(&console_, [](QToolButton* b) { return b->text() == "Stopping…"; }));
+  }));
+  EXPECT_FALSE(stopping->isEnabled());
+  terminal_.markDone(-2, 2);
+  EXPECT_TRUE(runUntil([&] { return !shown(spinner()); }));
 }
 
 TEST_F(TerminalConsoleTest, WhileClosedChangesDoNotScrollAndOpeningDoesNotEither) {

@@ -1,5 +1,5 @@
-// The terminal model: how chunks become typed lines, the running flag, and exactly one
-// change notification per change.
+// The terminal model: how chunks become typed lines (whole lines, carriage returns, colours),
+// the running count, and exactly one change notification per change.
 
 #include "gui/services/terminal_controller.h"
 
@@ -45,7 +45,7 @@ TEST_F(TerminalControllerTest, ChunksSplitAtLineFeedsOnlyAndEachNotifiesOnce) {
       {"empty", u"", {}},
       {"no line feed", u"partial", {"partial"}},
       {"blank lines dropped", u"\n\nx\n\n\ny", {"x", "y"}},
-      {"carriage return kept", u"dos\r\n", {"dos\r"}},
+      {"a carriage return before the line feed changes nothing", u"dos\r\n", {"dos"}},
       {"other white space kept", u"  indented\t\n", {"  indented\t"}},
   };
   for (const auto& c : cases) {
@@ -60,10 +60,110 @@ TEST_F(TerminalControllerTest, ChunksSplitAtLineFeedsOnlyAndEachNotifiesOnce) {
   }
 }
 
-TEST_F(TerminalControllerTest, ALineArrivingInTwoChunksIsTwoLines) {
-  terminal_.addOutput(u"hal");
-  terminal_.addOutput(u"f\n");
-  EXPECT_EQ(terminal_.lines(), (QList<TerminalLine>{{"hal", T::stdout}, {"f", T::stdout}}));
+TEST_F(TerminalControllerTest, ALineArrivingInPiecesIsOneLineShownAsItComes) {
+  terminal_.addCommand("seq");
+  terminal_.addOutput(u"line number ");
+  EXPECT_EQ(terminal_.lineCount(), 2);
+  EXPECT_EQ(terminal_.textAt(1), "line number ");
+  EXPECT_EQ(terminal_.openLine(), 1);
+  terminal_.addOutput(u"26");
+  terminal_.addOutput(u"3\nline number 264\nline");
+  terminal_.addOutput(u" number 265\n");
+  EXPECT_EQ(terminal_.openLine(), std::nullopt);
+  terminal_.markDone(0);
+  EXPECT_EQ(terminal_.lines(), (QList<TerminalLine>{{"$ seq", T::command},
+                                                    {"line number 263", T::stdout},
+                                                    {"line number 264", T::stdout},
+                                                    {"line number 265", T::stdout},
+                                                    {"Process exited with code 0", T::info}}));
+}
+
+TEST_F(TerminalControllerTest, TheOpenLineIsClosedByTheRunsEndAndByAnotherStream) {
+  terminal_.addCommand("a");
+  terminal_.addOutput(u"out without end", 1);
+  terminal_.addError(u"err\n", 1);
+  terminal_.addOutput(u" more\n", 1);
+  terminal_.addOutput(u"last", 1);
+  terminal_.markDone(0, 1);
+  // A later run's first chunk does not join the ended run's last line.
+  terminal_.addOutput(u"next\n", 2);
+  QStringList texts;
+  for (const TerminalLine& line : terminal_.lines()) texts << line.text;
+  EXPECT_EQ(texts, (QStringList{"$ a", "out without end", "err", " more", "last", "Process exited with code 0", "next"}));
+}
+
+TEST_F(TerminalControllerTest, ACarriageReturnRewritesTheOpenLineAsATerminalDoes) {
+  struct Case {
+    const char* label;
+    QList<const char16_t*> chunks;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {"progress in steps", {u"10%", u"\r20%", u"\r100%\n"}, {"100%"}},
+      {"a shorter text leaves the tail", {u"abcdef\rXY\n"}, {"XYcdef"}},
+      {"erase to the end of the line", {u"abcdef\r\x1b[KXY\n"}, {"XY"}},
+      {"a return split from its text", {u"downloading 5\r", u"downloading 6\r", u"done         \n"},
+       {"done         "}},
+      {"backspace steps back", {u"spin |\b/\b-\n"}, {"spin -"}},
+      {"a line of nothing but a return is no line", {u"\r\nx\n"}, {"x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    terminal_.clear();
+    for (const char16_t* chunk : c.chunks) terminal_.addOutput(chunk);
+    QStringList texts;
+    for (qsizetype i = 0; i < terminal_.lineCount(); ++i) texts << terminal_.textAt(i);
+    EXPECT_EQ(texts, c.lines);
+  }
+}
+
+TEST_F(TerminalControllerTest, ColoursBecomeSpansAndOtherEscapesGo) {
+  struct Case {
+    const char* label;
+    QList<const char16_t*> chunks;
+    QString text;
+    QList<TerminalSpan> spans;
+  };
+  constexpr std::uint32_t green = 0xff0dbc79, brightRed = 0xfff14c4c;
+  using S = TerminalStyle;
+  const Case cases[] = {
+      {"a basic colour and its reset", {u"ok \x1b[32mpassed\x1b[0m done\n"}, "ok passed done", {{3, 6, {green, 0, 0}}}},
+      {"bold bright and a background", {u"\x1b[1;91;44mE\x1b[m\n"}, "E", {{0, 1, {brightRed, 0xff2472c8, S::bold}}}},
+      {"256 colours", {u"\x1b[38;5;196mx\x1b[39m\n"}, "x", {{0, 1, {0xffff0000, 0, 0}}}},
+      {"24-bit colours, colon form too", {u"\x1b[38;2;1;2;3ma\x1b[38:2::4:5:6mb\x1b[0m\n"}, "ab",
+       {{0, 1, {0xff010203, 0, 0}}, {1, 1, {0xff040506, 0, 0}}}},
+      {"dim italic underline reverse", {u"\x1b[2;3;4;7mz\x1b[22;23;24;27mw\n"}, "zw",
+       {{0, 1, {0, 0, S::dim | S::italic | S::underline | S::reverse}}}},
+      {"a sequence split across chunks", {u"a\x1b[3", u"1mb\x1b", u"[0mc\n"}, "abc", {{1, 1, {0xffcd3131, 0, 0}}}},
+      {"a colour carries over to the next line", {u"\x1b[32mone\n", u"two\x1b[0m\n"}, "two", {{0, 3, {green, 0, 0}}}},
+      {"cursor moves, titles, links and bells go",
+       {u"\x1b[2J\x1b[H\x1b]0;title\x07\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\\x07\x1b(B\x1b[?25l!\n"}, "link!", {}},
+      {"other control characters go", {u"a\x01" u"b\x7f" u"\x9b" u"c\n"}, "ab", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    terminal_.clear();
+    for (const char16_t* chunk : c.chunks) terminal_.addOutput(chunk);
+    const qsizetype last = terminal_.lineCount() - 1;
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(terminal_.textAt(last), c.text);
+    const QList<TerminalSpan>* spans = terminal_.spansAt(last);
+    EXPECT_EQ(spans ? *spans : QList<TerminalSpan>(), c.spans);
+  }
+}
+
+TEST_F(TerminalControllerTest, EveryRunIsCountedUntilItsOwnEnd) {
+  terminal_.addCommand("one");
+  terminal_.addCommand("two");
+  EXPECT_EQ(terminal_.runCount(), 2);
+  terminal_.markDone(0, 1);
+  EXPECT_TRUE(terminal_.isRunning());
+  EXPECT_EQ(terminal_.runCount(), 1);
+  terminal_.stop();
+  EXPECT_TRUE(terminal_.isStopping());
+  terminal_.markDone(1, 2);
+  EXPECT_FALSE(terminal_.isRunning());
+  EXPECT_FALSE(terminal_.isStopping());
 }
 
 TEST_F(TerminalControllerTest, ExitLinesAreInfoOnlyForZero) {
@@ -118,14 +218,16 @@ TEST_F(TerminalControllerTest, EveryLineOfALongMixedRunReadsBackExactly) {
 TEST_F(TerminalControllerTest, StopIsOnlyARequestAndStoppedIsAnInfoLine) {
   int requests = 0;
   QObject::connect(&terminal_, &TerminalController::stopRequested, [&] { ++requests; });
+  terminal_.stop();
+  EXPECT_EQ(requests, 0) << "nothing runs, nothing to stop";
   terminal_.addCommand("serve");
   notifications_ = 0;
   terminal_.stop();
   EXPECT_EQ(requests, 1);
-  EXPECT_EQ(notifications_, 0);
+  EXPECT_EQ(notifications_, 1) << "the header shows the stop under way";
   EXPECT_TRUE(terminal_.isRunning());
   terminal_.markStopped();
-  EXPECT_EQ(notifications_, 1);
+  EXPECT_EQ(notifications_, 2);
   EXPECT_EQ(terminal_.line(1), (TerminalLine{"Stopped", T::info}));
 }
 
