@@ -1,6 +1,9 @@
 // The `projects` tool: hands its arguments to the command group and ends with the status of
 // the command that ran.
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -12,13 +15,30 @@
 #include "cli/project_group.h"
 #include "qel/project/project.h"
 
+namespace {
+
+// What the tool printed must have arrived: output into a full disk is a failure, not a
+// success with a missing or cut result. A reader that went away (a closed pipe) is not:
+// it wanted no more.
+int checked_output(int status) {
+  std::cout.flush();
+  const int code = std::fflush(stdout) == 0 ? 0 : errno;
+  if (!std::ferror(stdout) && !std::cout.fail()) return status;
+  if (code == EPIPE) return status;
+  std::cerr << "Error: cannot write to standard output" << (code ? std::string(": ") + std::strerror(code) : "")
+            << '\n';
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   try {
     std::string prog = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "projects";
     cli::ProjectGroup group(prog);
     int status = qel::Project::Run(std::ref(group), argc, argv);
     // A script ended by signal N reports -N; as an exit status that reads 256 - N.
-    return status < 0 ? 256 + status : status;
+    return checked_output(status < 0 ? 256 + status : status);
   } catch (const std::bad_alloc&) {
     std::cerr << "Error: out of memory\n";
     return 1;

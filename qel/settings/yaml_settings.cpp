@@ -3,14 +3,16 @@
 #include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 #include "qel/utilities/atomic_file.h"
+#include "qel/utilities/bounded_read.h"
+#include "qel/utilities/printable.h"
 
 #include <yaml-cpp/yaml.h>
 
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -123,19 +125,26 @@ std::string YAMLSettings::Path(Platform platform) const {
 }
 
 nlohmann::json YAMLSettings::Load(YamlScalars scalars) const {
+  const std::string path = Path();
   try {
-    std::ifstream in(Path(), std::ios::binary);
-    if (!in) return nlohmann::json::object();
-    std::ostringstream read;
-    read << in.rdbuf();
-    if (in.bad()) return nlohmann::json::object();
-    const std::string text = read.str();
+    std::optional<std::string> read;
+    try {
+      read = utilities::read_bounded_file(path, utilities::kSettingsReadLimit);
+    } catch (const utilities::UnreadFile& e) {
+      std::cerr << utilities::ignoring_file_warning(path, e.what()) << '\n';
+      return nlohmann::json::object();
+    }
+    if (!read) return nlohmann::json::object();
+    const std::string& text = *read;
     auto documents = load_yaml_documents(text);
     // Two documents are as unreadable as broken YAML to a single-document reader.
     if (documents.size() != 1) return nlohmann::json::object();
     YamlBudget budget(text.size());
-    auto settings = yaml_to_json(documents.front(), budget, scalars);
-    return settings.is_object() ? settings : nlohmann::json::object();
+    std::vector<std::string> duplicates;
+    auto settings = yaml_to_json(documents.front(), budget, scalars, &duplicates);
+    if (!settings.is_object()) return nlohmann::json::object();
+    for (const auto& key : duplicates) std::cerr << duplicate_key_warning(path, key) << '\n';
+    return settings;
   } catch (const std::exception&) {
     return nlohmann::json::object();
   }
@@ -150,6 +159,11 @@ void YAMLSettings::Save(const nlohmann::json& settings) const {
   std::filesystem::path path = Path();
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   utilities::write_file_atomically(path, text);
+}
+
+std::string duplicate_key_warning(const std::string& path, const std::string& key) {
+  return "Warning: " + utilities::printable(path) + ": '" + utilities::printable(key) +
+         "' is set twice; the last value is used";
 }
 
 }  // namespace qel

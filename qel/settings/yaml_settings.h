@@ -24,7 +24,9 @@ class YAMLSettings {
   // The file's mapping, its plain scalars resolved or kept as written. Never fails: a
   // missing or unreadable file, no document, broken YAML, more than one document, a refused
   // tag, aliases beyond the expansion budget or a top level that is not a mapping all give
-  // the empty mapping.
+  // the empty mapping. Only a regular file of at most 1 MiB is read, without waiting on a
+  // FIFO; anything else there gives the empty mapping and a warning on standard error, as
+  // does a key set twice (its last value counts).
   nlohmann::json Load(YamlScalars scalars = YamlScalars::resolved) const;
 
   // Writes `settings` as the file's one document, creating missing folders. The file is
@@ -36,5 +38,9 @@ class YAMLSettings {
   std::string dir;
   std::string filename;
 };
+
+// "Warning: {path}: '{key}' is set twice; the last value is used", for every reader of a
+// settings file.
+std::string duplicate_key_warning(const std::string& path, const std::string& key);
 
 }  // namespace qel

@@ -106,13 +106,21 @@ void pump(Pipe* in, const std::string* input, Pipe* out, std::string* out_text, 
 
 // The child that signals are passed on to while we wait for it; 0 for none.
 std::atomic<pid_t> forward_target{0};
+// Whether they go to our whole process group rather than to the child alone.
+std::atomic<bool> forward_to_group{false};
 constexpr int kForwarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void pass_on(int signal, siginfo_t* info, void*) {
   // A positive code means the kernel sent it: the terminal's Ctrl-C or Ctrl-\ reached the
-  // child's whole process group already.
-  if (info && info->si_code > 0) return;
-  if (pid_t pid = forward_target.load(); pid > 0) ::kill(pid, signal);
+  // child's whole process group already. One we sent to our own group comes back to us.
+  if (info && (info->si_code > 0 || info->si_pid == ::getpid())) return;
+  const pid_t pid = forward_target.load();
+  if (pid <= 0) return;
+  // As a terminal's Ctrl-C does, the signal reaches every program the child started, not
+  // only the child: a script's shell waits for its current program before it acts on one.
+  // Our group holds only what we started where we lead it (a shell's job, the GUI's run);
+  // otherwise it may hold the programs around us, and only the child is told.
+  ::kill(forward_to_group.load() ? 0 : pid, signal);
 }
 
 // While alive, the forwarded signals are caught and passed on to the started child. They
@@ -122,6 +130,7 @@ class SignalForwarding {
  public:
   explicit SignalForwarding(bool on) : on_(on) {
     if (!on_) return;
+    forward_to_group = ::getpgrp() == ::getpid();
     sigset_t block;
     sigemptyset(&block);
     for (int signal : kForwarded) sigaddset(&block, signal);

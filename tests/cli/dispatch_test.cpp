@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qel/shell/process.h"
@@ -134,6 +139,68 @@ TEST(ExitStatus, SignalsSentToTheToolGoToTheScript) {
     auto r = Fixture().script("run.sh", body).args({"run"}).run();
     EXPECT_EQ(r.status, c.expected) << sig << (c.trapped ? " trapped" : "");
     EXPECT_EQ(r.out, c.out) << sig;
+  }
+}
+
+// A program of the script's that is still running: its pid exists and is not a zombie
+// waiting for a parent that no longer reaps it.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto state_at = line.rfind(')') + 2;
+  return state_at < line.size() && line[state_at] != 'Z';
+}
+
+bool ends_soon(pid_t pid) {
+  for (int i = 0; i < 200 && running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !running(pid);
+}
+
+pid_t pid_in(const fs::path& file) {
+  for (int i = 0; i < 600 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(file);
+  pid_t pid = 0;
+  in >> pid;
+  return pid;
+}
+
+// Where the tool leads its process group (a shell's job, the GUI's run), a signal sent to
+// its pid reaches the whole script as a terminal's Ctrl-C would: the program the script is
+// waiting for ends at once, not when it is done. INT and QUIT spare what the script started
+// in the background, as they do from the terminal; TERM and HUP leave nothing running.
+TEST(ExitStatus, ASignalToTheToolReachesTheWholeScript) {
+  struct Case {
+    int signal;
+    int status;
+    bool background_ends;
+  };
+  for (const Case& c : {Case{SIGINT, 256 - SIGINT, false}, Case{SIGQUIT, 256 - SIGQUIT, false},
+                        Case{SIGTERM, 256 - SIGTERM, true}, Case{SIGHUP, 256 - SIGHUP, true}}) {
+    SCOPED_TRACE(strsignal(c.signal));
+    Fixture project;
+    project.script("run.sh",
+                   "ulimit -c 0\necho $PPID > tool.pid\nsleep 120 &\necho $! > background.pid\n"
+                   "sh -c 'echo $$ > foreground.tmp && mv foreground.tmp foreground.pid && exec sleep 120'\n"
+                   "echo after\n");
+    std::thread sender([&] {
+      const pid_t foreground = pid_in(project.project() / "foreground.pid");
+      if (foreground > 0) ::kill(pid_in(project.project() / "tool.pid"), c.signal);
+    });
+    // setsid: the tool heads a group of its own, as under a shell or the GUI.
+    auto r = project.args({"run"}).wrap([](std::vector<std::string> argv) {
+      argv.insert(argv.begin(), "setsid");
+      return argv;
+    }).run();
+    sender.join();
+    const pid_t foreground = pid_in(project.project() / "foreground.pid");
+    const pid_t background = pid_in(project.project() / "background.pid");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(ends_soon(foreground));
+    if (c.background_ends) EXPECT_TRUE(ends_soon(background));
+    else EXPECT_TRUE(running(background));
+    if (background > 0) ::kill(background, SIGKILL);
   }
 }
 

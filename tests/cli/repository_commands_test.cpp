@@ -680,6 +680,11 @@ const HostileName kHostileNames[] = {
     {"-rf", "-rf", "it begins with '-'"},
     {"a\x1b[31mb", "a?[31mb", "it contains a control character"},
     {"a\tb", "a?b", "it contains a control character"},
+    {".git", ".git", "'.git' is the folder of a repository's own data"},
+    {".hg", ".hg", "'.hg' is the folder of a repository's own data"},
+    {"a#default", "a#default", "it contains '#'"},
+    {"a?b", "a?b", "it contains '?'"},
+    {"a%2fb", "a%2fb", "it contains '%'"},
 };
 
 struct NameCommand {
