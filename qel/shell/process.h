@@ -21,10 +21,10 @@ struct ProcessSpec {
   bool capture_stderr = false;
   std::optional<std::string> stdin_data;     // otherwise the child shares our stdin
   // INT, TERM, HUP and QUIT that another process sends to us while we wait are passed on to
-  // the child, and we go on waiting for it: where we lead our process group, to the whole
-  // group (the child and everything it started, as a terminal's Ctrl-C), otherwise to the
-  // child alone. Those the terminal sends reach the child directly and are not passed on
-  // a second time.
+  // the child, and we go on waiting for it: to everything the child started, as from a
+  // terminal's Ctrl-C, where we lead our process group (the whole group is told) or have no
+  // terminal (the child runs in a group of its own); otherwise to the child alone. Those the
+  // terminal sends reach the child directly and are not passed on a second time.
   bool forward_signals = false;
 };
 

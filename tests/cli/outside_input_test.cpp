@@ -27,7 +27,8 @@ constexpr const char* kNoVcs = "No VCS configured. Add git_host/git_root (or hg_
 constexpr const char* kNoDir = "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n";
 constexpr size_t kPeakBytes = 50u << 20;
 
-// The largest resident size of any program this test has waited for so far.
+// The largest resident size of any program this test has waited for so far. A child
+// started by vfork counts the test's own size too, so this is an upper bound.
 size_t peak_of_children() {
   rusage usage{};
   ::getrusage(RUSAGE_CHILDREN, &usage);
@@ -89,7 +90,8 @@ TEST(OutsideInput, WhateverStandsAtTheHelpFileTheHelpScreenGoesOnWithoutIt) {
     SCOPED_TRACE(planted.name);
     qel_test::TempFolder elsewhere;
     Fixture f;
-    const fs::path tool = f.root() / "tool/velmora-projects";
+    // Outside the fixture's tree, which the fixture reads back after every run.
+    const fs::path tool = elsewhere / "tool/velmora-projects";
     fs::create_directories(tool.parent_path());
     fs::copy_file(Fixture::built_tool(), tool);
     planted.make(tool.parent_path() / "projects", elsewhere.path());
@@ -182,7 +184,10 @@ TEST(OutsideInput, OutputThatCannotBeWrittenFailsTheCommand) {
                     })
                     .run();
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "Error: cannot write to standard output: No space left on device\n");
+    // The reason where the last flush still knows it.
+    EXPECT_TRUE(full.err == "Error: cannot write to standard output\n" ||
+                full.err == "Error: cannot write to standard output: No space left on device\n")
+        << full.err;
 
     // A reader that went away wanted no more: nothing to say.
     auto closed = f.args(command)
