@@ -4,7 +4,6 @@
 // raw.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +26,15 @@ constexpr const char* kNoVcs = "No VCS configured. Add git_host/git_root (or hg_
 constexpr const char* kNoDir = "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n";
 constexpr size_t kPeakBytes = 50u << 20;
 
-// The largest resident size of any program this test has waited for so far. A child
-// started by vfork counts the test's own size too, so this is an upper bound.
-size_t peak_of_children() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+// Runs the tool under GNU time, which leaves the tool's peak resident size in `record`.
+std::function<std::vector<std::string>(std::vector<std::string>)> measured(const fs::path& record) {
+  return [record](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"/usr/bin/time", "-q", "-f", "%M", "-o", record.string()});
+    return argv;
+  };
 }
+
+size_t peak_bytes(const fs::path& record) { return std::stoul(read_file(record)) * 1024; }
 
 // What can stand at a path instead of a settings file; `make` puts it at `path`, using
 // `elsewhere` for anything that must not lie in the fixture's tree.
@@ -72,16 +73,18 @@ TEST(OutsideInput, WhateverStandsAtTheSettingsPathTheCommandGoesOnWithoutIt) {
     planted.make(file, elsewhere.path());
     const std::string warning = "Warning: ignoring " + file.string() + ": " + planted.reason + "\n";
 
-    auto list = f.args({"list"}).run();
+    const fs::path record = elsewhere / "peak";
+    auto list = f.args({"list"}).wrap(measured(record)).run();
     EXPECT_TRUE(list.out.ends_with(kNoDir)) << list.out;
     EXPECT_EQ(list.err, warning);
     EXPECT_EQ(list.status, 0);
+    EXPECT_LT(peak_bytes(record), kPeakBytes);
 
     auto clone = f.args({"clone", "x"}).run();
     EXPECT_EQ(clone.out, kNoVcs);
     EXPECT_EQ(clone.err, warning);
     EXPECT_EQ(clone.status, 1);
-    EXPECT_LT(peak_of_children(), kPeakBytes);
+    EXPECT_LT(peak_bytes(record), kPeakBytes);
   }
 }
 
@@ -96,7 +99,8 @@ TEST(OutsideInput, WhateverStandsAtTheHelpFileTheHelpScreenGoesOnWithoutIt) {
     fs::copy_file(Fixture::built_tool(), tool);
     planted.make(tool.parent_path() / "projects", elsewhere.path());
 
-    auto r = f.tool(tool).args({"--help"}).run();
+    const fs::path record = elsewhere / "peak";
+    auto r = f.tool(tool).args({"--help"}).wrap(measured(record)).run();
     // A file of many megabytes is read only as far as a help comment can stand.
     const bool refused = std::string(planted.reason) == "not a regular file";
     EXPECT_EQ(r.err, refused ? "Warning: ignoring " + (tool.parent_path() / "projects").string() + ": " +
@@ -104,7 +108,7 @@ TEST(OutsideInput, WhateverStandsAtTheHelpFileTheHelpScreenGoesOnWithoutIt) {
                              : "");
     EXPECT_TRUE(r.out.starts_with("Usage: ")) << r.out;
     EXPECT_EQ(r.status, 0);
-    EXPECT_LT(peak_of_children(), kPeakBytes);
+    EXPECT_LT(peak_bytes(record), kPeakBytes);
   }
 }
 
