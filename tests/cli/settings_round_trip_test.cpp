@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/config.h"
 #include "gui/models/settings.h"
@@ -130,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A line break or another control character in a value would change what it names: the
 // GUI writes it escaped, so the file stays readable, and both faces refuse it on reading.
 TEST_F(GuiHome, ControlCharactersAreRefusedByBothFaces) {
-  for (const std::string value : {"two\nlines", "a\rb", std::string("a\x01") + "b", std::string("a\0b", 3)}) {
+  const std::vector<std::string> values{"two\nlines", "a\rb", std::string("a\x01") + "b", std::string("a\0b", 3)};
+  for (const std::string& value : values) {
     SCOPED_TRACE(value);
     gui::Settings record;
     record.dir = QString::fromStdString(value);
