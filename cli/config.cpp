@@ -17,7 +17,9 @@
 #include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 #include "qel/utilities/atomic_file.h"
+#include "qel/utilities/bounded_read.h"
 #include "qel/utilities/file.h"
+#include "qel/utilities/printable.h"
 #include "qel/utilities/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -55,8 +57,9 @@ void warn_if_token_readable(const fs::path& file, const nlohmann::json& cfg) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
   warned = true;
-  std::cerr << "Warning: " << file.string() << " holds a token and is readable by others; run: chmod 600 "
-            << file.string() << std::endl;
+  const std::string shown = qel::utilities::printable(file.string());
+  std::cerr << "Warning: " << shown << " holds a token and is readable by others; run: chmod 600 " << shown
+            << std::endl;
 #else
   (void)file;
   (void)cfg;
@@ -84,7 +87,9 @@ fs::path _windows_config_dir(const fs::path& appdata) {
   try {
     fs::create_directories(current);
     // Through a temporary file: a copy cut short must not pass for the settings next time.
-    qel::utilities::write_file_atomically(current / file, qel::utilities::File::Read((legacy / file).string()));
+    auto text = qel::utilities::read_bounded_file(legacy / file, qel::utilities::kSettingsReadLimit);
+    if (!text) return legacy;
+    qel::utilities::write_file_atomically(current / file, *text);
     return current;
   } catch (const std::exception&) {
     return legacy;
@@ -130,14 +135,17 @@ void load_settings() {
 }
 
 nlohmann::json _load_gui_settings(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return nlohmann::json::object();
-  std::string text;
+  std::optional<std::string> read;
   try {
-    text = qel::utilities::File::Read(file.string());
-  } catch (const std::system_error& e) {
-    throw std::runtime_error(e.code().message());
+    read = qel::utilities::read_bounded_file(file, qel::utilities::kSettingsReadLimit);
+  } catch (const qel::utilities::UnreadFile& e) {
+    // A FIFO, a device or a file of gigabytes is no settings file: the command goes on
+    // without one.
+    std::cerr << qel::utilities::ignoring_file_warning(file, e.what()) << std::endl;
+    return nlohmann::json::object();
   }
+  if (!read) return nlohmann::json::object();
+  const std::string& text = *read;
   try {
     std::vector<YAML::Node> documents = qel::load_yaml_documents(text);
     if (documents.empty()) return nlohmann::json::object();
@@ -145,7 +153,9 @@ nlohmann::json _load_gui_settings(const fs::path& file) {
     // A document of nothing but comments reads as null.
     if (documents.front().IsNull()) return nlohmann::json::object();
     qel::YamlBudget budget(text.size());
-    nlohmann::json cfg = qel::yaml_to_json(documents.front(), budget, qel::YamlScalars::as_written);
+    std::vector<std::string> duplicates;
+    nlohmann::json cfg = qel::yaml_to_json(documents.front(), budget, qel::YamlScalars::as_written, &duplicates);
+    for (const auto& key : duplicates) std::cerr << qel::duplicate_key_warning(file.string(), key) << std::endl;
     warn_if_token_readable(file, cfg);
     return cfg;
   } catch (const YAML::Exception& e) {
@@ -159,7 +169,14 @@ std::optional<std::string> setting_text(const nlohmann::json& cfg, std::string_v
   if (!cfg.is_object()) return std::nullopt;
   auto it = cfg.find(key);
   if (it == cfg.end() || it->is_null()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
+  if (it->is_string()) {
+    // A NUL or an escape in a host, a path or a token changes what it names, and YAML
+    // readers differ on them; such a value is refused, not cut or passed on.
+    if (qel::utilities::has_control_character(it->get_ref<const std::string&>(), true))
+      throw SettingsError("Invalid '" + qel::utilities::printable(key) +
+                          "' in settings: expected text, found a control character.");
+    return it->get<std::string>();
+  }
   if (it->is_structured())
     throw SettingsError("Invalid '" + std::string(key) + "' in settings: expected text, found a " +
                         (it->is_array() ? "list." : "mapping."));

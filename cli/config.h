@@ -60,11 +60,14 @@ void load_settings();
 // The file's document as `list` shows it, plain values as written: the empty mapping where
 // there is no file or no document. Unlike the store it reports what is wrong: throws
 // std::runtime_error with the reason when the file cannot be read or parsed (aliases beyond
-// the expansion budget included). Warns as `load_settings` does.
+// the expansion budget included). Something other than a regular file there, or one over
+// 1 MiB, is passed over with a warning on standard error, as if there were no file; a key
+// set twice is warned about too. Warns as `load_settings` does.
 nlohmann::json _load_gui_settings(const std::filesystem::path& file = yaml().Path());
 
 // The value of `key` as text: nothing where the key is absent or null; a number or boolean
-// as its text. Throws SettingsError for a list or mapping.
+// as its text. Throws SettingsError for a list or mapping, and for text holding a control
+// character other than the tab (a NUL among them).
 std::optional<std::string> setting_text(const nlohmann::json& cfg, std::string_view key);
 
 // The projects directory with a leading "~" (alone or before "/") replaced by the home

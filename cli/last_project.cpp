@@ -1,13 +1,12 @@
 #include "cli/last_project.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "cli/config.h"
 #include "qel/utilities/atomic_file.h"
+#include "qel/utilities/bounded_read.h"
 #include "qel/utilities/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -15,11 +14,17 @@ namespace fs = std::filesystem;
 namespace cli {
 namespace {
 
+// Only a regular file of its own counts: a link planted there is replaced, and a FIFO is
+// not waited on.
 bool holds(const fs::path& file, const std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return in && content.str() == text;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec))) return false;
+  try {
+    auto content = qel::utilities::read_file_prefix(file, text.size());
+    return content && content->whole && content->text == text;
+  } catch (const qel::utilities::UnreadFile&) {
+    return false;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The `projects` tool: hands its arguments to the command group and ends with the status of
 // the command that ran.
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -14,13 +17,30 @@
 #include "qel/project/project.h"
 #include "qel/shell/process.h"
 
+namespace {
+
+// What the tool printed must have arrived: output into a full disk is a failure, not a
+// success with a missing or cut result. A reader that went away (a closed pipe) is not:
+// it wanted no more.
+int checked_output(int status) {
+  std::cout.flush();
+  const int code = std::fflush(stdout) == 0 ? 0 : errno;
+  if (!std::ferror(stdout) && !std::cout.fail()) return status;
+  if (code == EPIPE) return status;
+  std::cerr << "Error: cannot write to standard output" << (code ? std::string(": ") + std::strerror(code) : "")
+            << '\n';
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   try {
     cli::ToolConsole console;
     std::string prog = cli::_program_name(argc > 0 ? argv[0] : nullptr);
     cli::ProjectGroup group(prog);
     int status = qel::Project::Run(std::ref(group), argc, argv);
-    return qel::exit_status_for(status);
+    return checked_output(qel::exit_status_for(status));
   } catch (const std::bad_alloc&) {
     std::cerr << "Error: out of memory\n";
     return 1;

@@ -33,17 +33,14 @@ App* find_subcommand(App& parent, std::string_view name) {
   return found.empty() ? nullptr : found.front();
 }
 
-size_t code_points(std::string_view text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 struct Row {
   std::string name;
   std::string text;
 };
 
-// Two spaces, the name in a field of 22 characters (never cut), one space, the text. Names
-// and texts come from file names and scripts: control characters show as '?'. With a
+// Two spaces, the name in a field of 22 columns (never cut), one space, the text. Names
+// and texts come from file names and scripts: control characters show as '?', broken UTF-8
+// as U+FFFD, and wide characters take two columns of the field. With a
 // width (on a terminal), the text wraps at word boundaries to fit, each continuation line
 // indented to where the texts begin; a word longer than the room stands on a line of its own.
 std::vector<std::string> format_row(const Row& row, std::optional<int> width) {
@@ -51,18 +48,18 @@ std::vector<std::string> format_row(const Row& row, std::optional<int> width) {
   const std::string name = qel::utilities::printable(row.name);
   const std::string text = qel::utilities::printable(row.text);
   std::string line = "  " + name;
-  line.append(22 - std::min<size_t>(22, code_points(name)), ' ');
+  line.append(22 - std::min<size_t>(22, qel::utilities::display_width(name)), ' ');
   line += ' ';
   if (!width) return {line + text};
   std::vector<std::string> lines;
-  size_t used = code_points(line);
+  size_t used = qel::utilities::display_width(line);
   bool line_has_text = false;
   for (size_t at = 0; at < text.size();) {
     size_t end = std::min(text.find(' ', at), text.size());
     std::string_view word(text.data() + at, end - at);
     at = end + 1;
     if (word.empty()) continue;
-    if (line_has_text && used + 1 + code_points(word) > static_cast<size_t>(*width)) {
+    if (line_has_text && used + 1 + qel::utilities::display_width(word) > static_cast<size_t>(*width)) {
       lines.push_back(std::move(line));
       line = std::string(kTextColumn, ' ');
       used = kTextColumn;
@@ -70,7 +67,7 @@ std::vector<std::string> format_row(const Row& row, std::optional<int> width) {
     }
     if (line_has_text) line += ' ', ++used;
     line += word;
-    used += code_points(word);
+    used += qel::utilities::display_width(word);
     line_has_text = true;
   }
   lines.push_back(std::move(line));

@@ -20,6 +20,7 @@
 #include "qel/shell/process.h"
 #include "qel/shell/shell.h"
 #include "qel/shell/shell_words.h"
+#include "qel/utilities/printable.h"
 #include "qel/utilities/project_name.h"
 #include "qel/utilities/utf8_path.h"
 
@@ -48,8 +49,9 @@ class CommandError : public std::runtime_error {
   int status;
 };
 
-// Flushed at once: the programs started next write to the same stream.
-void say(const std::string& line) { std::cout << line << std::endl; }
+// Flushed at once: the programs started next write to the same stream. Lines carry names,
+// paths and settings values from outside: never raw control characters or broken UTF-8.
+void say(const std::string& line) { std::cout << qel::utilities::printable(line) << std::endl; }
 
 int guarded(const std::function<int()>& command) {
   try {

@@ -11,8 +11,9 @@
 namespace cli {
 
 // The description of the script at `script_path`, or nothing where it has none or the file
-// cannot be read as text. Only the first 64 KiB are read, whatever the file's size;
-// control characters in the description come back as '?'.
+// cannot be read (what stands there and is not a regular file gets a warning on standard
+// error). Only the first 64 KiB are read, whatever the file's size; control characters in
+// the description come back as '?', bytes that are not UTF-8 as U+FFFD.
 std::optional<std::string> _extract_script_help(const std::filesystem::path& script_path);
 
 // The same for the start of a script held in memory: `text` is the whole file where

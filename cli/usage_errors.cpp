@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "qel/utilities/printable.h"
+
 namespace cli {
 namespace {
 
@@ -33,7 +35,8 @@ int refuse(const std::string& problem, const CLI::App* cmd) {
   std::string hint = path.empty() || !cmd->get_subcommands({}).empty()
                          ? "Run 'projects " + (path.empty() ? "" : path + " ") + "--help' to see the commands."
                          : "Run 'projects " + path + " --help' to see its usage.";
-  std::cerr << "Error: " << problem << "\n" << hint << '\n';
+  // Typed words and script names come from outside: shown, never acted on by the terminal.
+  std::cerr << "Error: " << qel::utilities::printable(problem) << "\n" << qel::utilities::printable(hint) << '\n';
   return 2;
 }
 

@@ -1,5 +1,7 @@
 #include "gui/models/settings.h"
 
+#include "qel/utilities/printable.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -29,6 +31,10 @@ Settings Settings::fromYaml(const nlohmann::json& map) {
     auto it = map.find(field.key);
     if (it == map.end() || it->is_null()) continue;
     if (!it->is_string()) throw std::invalid_argument(std::string("Setting '") + field.key + "' is not text");
+    // A NUL or an escape would change what a host, path or token names: refused like a
+    // value that is not text.
+    if (qel::utilities::has_control_character(it->get_ref<const std::string&>(), true))
+      throw std::invalid_argument(std::string("Setting '") + field.key + "' holds a control character");
     settings.*field.member = QString::fromStdString(it->get<std::string>());
   }
   return settings;

@@ -22,7 +22,8 @@ struct Settings {
   std::optional<QString> active;    // name of the selected folder inside the projects directory
 
   // Builds a record from a parsed mapping with text keys. A missing key or a null value leaves
-  // the field absent; a value that is not text throws std::invalid_argument.
+  // the field absent; a value that is not text, or text holding a control character other
+  // than the tab, throws std::invalid_argument.
   static Settings fromYaml(const nlohmann::json& map);
 
   // The present fields as (file key, value) pairs, in the file's order.

@@ -1,10 +1,11 @@
 #include "gui/services/settings_service.h"
 
 #include "qel/utilities/atomic_file.h"
+#include "qel/utilities/bounded_read.h"
 #include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
+#include "qel/settings/yaml_settings.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QtDebug>
@@ -49,25 +50,36 @@ bool readsBackChanged(const QString& value) {
 
 Settings SettingsService::load() {
   const QString path = _configPath();
-  if (!QFileInfo(path).isFile()) return {};
+  const std::filesystem::path file(path.toStdU16String());
   try {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {};
+    std::optional<std::string> read;
+    try {
+      read = qel::utilities::read_bounded_file(file, qel::utilities::kSettingsReadLimit);
+    } catch (const qel::utilities::UnreadFile& error) {
+      // A folder of that name is no file, as on a first start; a FIFO, a device or a file
+      // of gigabytes is said once instead of holding or filling the window's process.
+      if (!QFileInfo(path).isDir())
+        qWarning().noquote() << QString::fromStdString(qel::utilities::ignoring_file_warning(file, error.what()));
+      return {};
+    }
+    if (!read) return {};
+    const QByteArray bytes = QByteArray::fromStdString(*read);
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError() || text.trimmed().isEmpty()) return {};
 
-    const std::vector<YAML::Node> documents = qel::load_yaml_documents(bytes.toStdString());
+    const std::vector<YAML::Node> documents = qel::load_yaml_documents(*read);
     if (documents.size() != 1 || !documents.front().IsMap()) return {};
     auto map = nlohmann::json::object();
-    qel::YamlBudget budget(static_cast<std::size_t>(bytes.size()));
+    qel::YamlBudget budget(read->size());
     for (const auto& entry : documents.front()) {
       nlohmann::json key = qel::yaml_to_json(entry.first, budget);
       if (!key.is_string()) return {};
+      const std::string& name = key.get_ref<const std::string&>();
+      if (map.contains(name))
+        qWarning().noquote() << QString::fromStdString(qel::duplicate_key_warning(file.string(), name));
       // Every value of the record is text, used as written: 007 stays 007.
-      map[key.get<std::string>()] = qel::yaml_to_json(entry.second, budget, qel::YamlScalars::as_written);
+      map[name] = qel::yaml_to_json(entry.second, budget, qel::YamlScalars::as_written);
     }
     return Settings::fromYaml(map);
   } catch (const qel::YamlBudgetExceeded& error) {

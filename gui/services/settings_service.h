@@ -13,7 +13,8 @@ class SettingsService {
  public:
   // The record in the file, each value as written; an empty record when there is no file
   // or it cannot be read as a mapping of texts. Never fails; a file whose aliases expand
-  // beyond the budget also gives one warning line on standard error.
+  // beyond the budget, something other than a regular file (a folder aside) or a file over
+  // 1 MiB at the path, and a key set twice each give one warning line on standard error.
   static Settings load();
 
   // Replaces the file with the record, creating its folder where needed. The file is

@@ -145,6 +145,7 @@ constexpr int kMaxDepth = 1000;
 struct Conversion {
   YamlBudget& budget;
   YamlScalars scalars;
+  std::vector<std::string>* duplicate_keys;
 };
 
 nlohmann::json convert(const YAML::Node& node, int depth, const Conversion& how) {
@@ -169,7 +170,9 @@ nlohmann::json convert(const YAML::Node& node, int depth, const Conversion& how)
       auto mapping = nlohmann::json::object();
       for (const auto& entry : node) {
         if (!entry.first.IsScalar() && !entry.first.IsNull()) throw Error("YAML mapping key is not a scalar");
-        mapping[entry.first.Scalar()] = convert(entry.second, depth + 1, how);
+        const std::string& key = entry.first.Scalar();
+        if (how.duplicate_keys && mapping.contains(key)) how.duplicate_keys->push_back(key);
+        mapping[key] = convert(entry.second, depth + 1, how);
       }
       return mapping;
     }
@@ -195,8 +198,9 @@ void YamlBudget::spend() {
   --_left;
 }
 
-nlohmann::json yaml_to_json(const YAML::Node& node, YamlBudget& budget, YamlScalars scalars) {
-  return convert(node, 0, Conversion{budget, scalars});
+nlohmann::json yaml_to_json(const YAML::Node& node, YamlBudget& budget, YamlScalars scalars,
+                            std::vector<std::string>* duplicate_keys) {
+  return convert(node, 0, Conversion{budget, scalars, duplicate_keys});
 }
 
 }  // namespace qel

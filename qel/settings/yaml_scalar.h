@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qel {
 
@@ -55,7 +57,9 @@ enum class YamlScalars { resolved, as_written };
 // keys become their scalar text. Throws qel::Error for any other tag (tags that
 // would build program objects are refused), a !!int/!!float/!!bool/!!null scalar that does
 // not read as one, and a key that is a list or mapping; YamlBudgetExceeded (also a
-// qel::Error) when the budget runs out.
-nlohmann::json yaml_to_json(const YAML::Node& node, YamlBudget& budget, YamlScalars scalars = YamlScalars::resolved);
+// qel::Error) when the budget runs out. A key written twice in one mapping takes its last
+// value; with `duplicate_keys`, each such key is added there once per repetition.
+nlohmann::json yaml_to_json(const YAML::Node& node, YamlBudget& budget, YamlScalars scalars = YamlScalars::resolved,
+                            std::vector<std::string>* duplicate_keys = nullptr);
 
 }  // namespace qel

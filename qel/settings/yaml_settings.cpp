@@ -5,14 +5,16 @@
 #include "qel/settings/yaml_documents.h"
 #include "qel/settings/yaml_scalar.h"
 #include "qel/utilities/atomic_file.h"
+#include "qel/utilities/bounded_read.h"
+#include "qel/utilities/printable.h"
 
 #include <yaml-cpp/yaml.h>
 
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -125,18 +127,24 @@ std::string YAMLSettings::Path(Platform platform) const {
 }
 
 nlohmann::json YAMLSettings::Load(YamlScalars scalars) const {
+  const std::string path = Path();
   try {
-    std::ifstream in(Path(), std::ios::binary);
-    if (!in) return nlohmann::json::object();
-    std::ostringstream read;
-    read << in.rdbuf();
-    if (in.bad()) return nlohmann::json::object();
-    const std::string text = read.str();
+    std::optional<std::string> read;
+    try {
+      read = utilities::read_bounded_file(path, utilities::kSettingsReadLimit);
+    } catch (const utilities::UnreadFile& e) {
+      std::cerr << utilities::ignoring_file_warning(path, e.what()) << '\n';
+      return nlohmann::json::object();
+    }
+    if (!read) return nlohmann::json::object();
+    const std::string& text = *read;
     auto documents = load_yaml_documents(text);
     // Two documents are as unreadable as broken YAML to a single-document reader.
     if (documents.size() != 1) return nlohmann::json::object();
     YamlBudget budget(text.size());
-    auto settings = yaml_to_json(documents.front(), budget, scalars);
+    std::vector<std::string> duplicates;
+    auto settings = yaml_to_json(documents.front(), budget, scalars, &duplicates);
+    for (const auto& key : duplicates) std::cerr << duplicate_key_warning(path, key) << '\n';
     // A list or a single value comes back as it was written; the caller decides.
     return settings.is_null() ? nlohmann::json::object() : settings;
   } catch (const std::exception&) {
@@ -153,6 +161,11 @@ void YAMLSettings::Save(const nlohmann::json& settings) const {
   std::filesystem::path path = Path();
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   utilities::write_file_atomically(path, text);
+}
+
+std::string duplicate_key_warning(const std::string& path, const std::string& key) {
+  return "Warning: " + utilities::printable(path) + ": '" + utilities::printable(key) +
+         "' is set twice; the last value is used";
 }
 
 }  // namespace qel

@@ -25,7 +25,9 @@ class YAMLSettings {
   // The file's document (a mapping, or a list or single value as written), its plain
   // scalars resolved or kept as written. Never fails: a missing or unreadable file, no
   // document (or a null one), broken YAML, more than one document, a refused tag or aliases
-  // beyond the expansion budget all give the empty mapping.
+  // beyond the expansion budget all give the empty mapping. Only a regular file of at most
+  // 1 MiB is read, without waiting on a FIFO; anything else there gives the empty mapping and
+  // a warning on standard error, as does a key set twice (its last value counts).
   nlohmann::json Load(YamlScalars scalars = YamlScalars::resolved) const;
 
   // Writes `settings` as the file's one document, creating missing folders. The file is
@@ -37,5 +39,9 @@ class YAMLSettings {
   std::string dir;
   std::string filename;
 };
+
+// "Warning: {path}: '{key}' is set twice; the last value is used", for every reader of a
+// settings file.
+std::string duplicate_key_warning(const std::string& path, const std::string& key);
 
 }  // namespace qel

@@ -24,9 +24,12 @@ struct ProcessSpec {
   bool capture_stderr = false;
   std::optional<std::string> stdin_data;     // otherwise the child shares our stdin
   // INT, TERM, HUP and QUIT that another process sends to us while we wait are passed on to
-  // the child, and we go on waiting for it. Those the terminal sends reach the child
-  // directly and are not passed on a second time. On Windows, Ctrl+C and Ctrl+Break reach
-  // every program of the console anyway: we leave them to the child and go on waiting.
+  // the child, and we go on waiting for it: to everything the child started, as from a
+  // terminal's Ctrl-C, where we lead our process group (the whole group is told) or have no
+  // terminal (the child runs in a group of its own); otherwise to the child alone. Those the
+  // terminal sends reach the child directly and are not passed on a second time. On Windows,
+  // Ctrl+C and Ctrl+Break reach every program of the console anyway: we leave them to the
+  // child and go on waiting.
   bool forward_signals = false;
 };
 

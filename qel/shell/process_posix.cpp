@@ -109,13 +109,40 @@ void pump(Pipe* in, const std::string* input, Pipe* out, std::string* out_text, 
 
 // The child that signals are passed on to while we wait for it; 0 for none.
 std::atomic<pid_t> forward_target{0};
+
+// Who is told. As a terminal's Ctrl-C does, a signal should reach every program the child
+// started, not only the child: a script's shell waits for its current program before it
+// acts on one. Where we lead our process group (a shell's job, the GUI's run), the group
+// holds only what we started, and the whole group is told. Where we do not and no terminal
+// is ours, the child gets a group of its own, and that group is told. Otherwise the group
+// may hold programs around us, and the terminal must keep reaching the child: only the
+// child is told.
+enum class Reach { child, our_group, child_group };
+std::atomic<Reach> forward_reach{Reach::child};
 constexpr int kForwarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+bool has_controlling_terminal() {
+  const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+Reach reach_for_this_process() {
+  if (::getpgrp() == ::getpid()) return Reach::our_group;
+  return has_controlling_terminal() ? Reach::child : Reach::child_group;
+}
+
 void pass_on(int signal, siginfo_t* info, void*) {
+  // One we sent to our own group comes back to us.
+  if (info && info->si_code <= 0 && info->si_pid == ::getpid()) return;
+  const Reach reach = forward_reach.load();
   // A positive code means the kernel sent it: the terminal's Ctrl-C or Ctrl-\ reached the
-  // child's whole process group already.
-  if (info && info->si_code > 0) return;
-  if (pid_t pid = forward_target.load(); pid > 0) ::kill(pid, signal);
+  // child's group already, unless the child has a group of its own.
+  if (info && info->si_code > 0 && reach != Reach::child_group) return;
+  const pid_t pid = forward_target.load();
+  if (pid <= 0) return;
+  ::kill(reach == Reach::our_group ? 0 : reach == Reach::child_group ? -pid : pid, signal);
 }
 
 // While alive, the forwarded signals are caught and passed on to the started child. They
@@ -125,6 +152,7 @@ class SignalForwarding {
  public:
   explicit SignalForwarding(bool on) : on_(on) {
     if (!on_) return;
+    forward_reach = reach_for_this_process();
     sigset_t block;
     sigemptyset(&block);
     for (int signal : kForwarded) sigaddset(&block, signal);
@@ -150,12 +178,18 @@ class SignalForwarding {
   SignalForwarding(const SignalForwarding&) = delete;
   SignalForwarding& operator=(const SignalForwarding&) = delete;
 
-  // The child starts with the caller's own mask and default actions for what we catch.
+  // The child starts with the caller's own mask and default actions for what we catch, in
+  // a group of its own where that group is what is told.
   void prepare(posix_spawnattr_t& attr) const {
     if (!on_) return;
     posix_spawnattr_setsigmask(&attr, &old_mask_);
     posix_spawnattr_setsigdefault(&attr, &caught_);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (forward_reach.load() == Reach::child_group) {
+      posix_spawnattr_setpgroup(&attr, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
   }
   // Signals that came in while the child started are delivered, and passed on, now.
   void started(pid_t pid) {

@@ -27,27 +27,22 @@ namespace {
   throw std::system_error(code, std::generic_category(), what + " " + target.string());
 }
 
-// A link is written through: the temporary file goes beside the file it points to, which
-// need not exist yet. Following stops after 40 links, where the system gives up too.
-fs::path resolve_target(const fs::path& path) {
-  fs::path target = path;
+// The mode of the regular file at `path`, not of a file a link there points at: the link is
+// replaced, and what it pointed at is none of this file's business.
+std::optional<fs::perms> mode_of_regular_file(const fs::path& path) {
   std::error_code ec;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
-    fs::path next = fs::read_symlink(target, ec);
-    if (ec) break;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::is_regular_file(status)) return std::nullopt;
+  return status.permissions() & fs::perms::mask;
 }
 
 }  // namespace
 
 AtomicFile::AtomicFile(const fs::path& path, std::optional<fs::perms> new_file_perms, ExistingPerms existing)
-    : _target(resolve_target(path)) {
-  struct stat old {};
+    : _target(path) {
   std::optional<fs::perms> mode = new_file_perms;
-  if (existing == ExistingPerms::keep && ::stat(_target.string().c_str(), &old) == 0)
-    mode = static_cast<fs::perms>(old.st_mode & 07777);
+  if (existing == ExistingPerms::keep)
+    if (auto old = mode_of_regular_file(_target)) mode = old;
 
   // Hidden, so that a folder listing during the write does not show it.
   auto stem = (_target.parent_path() / ("." + _target.filename().string() + ".tmp-")).string();

@@ -24,7 +24,8 @@ class AtomicFile {
   // Opens the temporary file; the target's folder must exist. An existing target keeps
   // its permissions unless `existing` says to replace them; a new one gets `new_file_perms`
   // whatever the umask, or without them is created as any new file (0666 less the umask).
-  // A target that is a symbolic link has the file it points to replaced, so the link stays.
+  // A target that is a symbolic link is itself replaced: nothing is ever written through a
+  // link (one planted in a user's folder would aim the write at any file of theirs).
   // Every failure throws std::system_error naming the target.
   explicit AtomicFile(const std::filesystem::path& path,
                       std::optional<std::filesystem::perms> new_file_perms = std::nullopt,

@@ -11,8 +11,9 @@
 namespace qel::utilities {
 
 // Why `name` cannot be a project's folder name, or nothing where it can. Refused: the
-// empty name, "." and "..", a name holding '/' or '\', one beginning with '-' (programs
-// would read it as an option), and one holding a control character.
+// empty name, "." and "..", ".git" and ".hg" in any case, a name holding '/' or '\', one
+// beginning with '-' (programs would read it as an option), one holding '#', '?' or '%'
+// (they change what a repository address means), and one holding a control character.
 std::optional<std::string> project_name_problem(std::string_view name);
 
 // "invalid project name '{name}': {reason}", the name shown with control characters as '?'.

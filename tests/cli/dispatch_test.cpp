@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qel/shell/process.h"
@@ -160,6 +165,77 @@ TEST(ExitStatus, SignalsSentToTheToolGoToTheScript) {
     auto r = Fixture().script("run.sh", body).args({"run"}).run();
     EXPECT_EQ(r.status, c.expected) << sig << (c.trapped ? " trapped" : "");
     EXPECT_EQ(r.out, c.out) << sig;
+  }
+}
+
+// A program of the script's that is still running: its pid exists and is not a zombie
+// waiting for a parent that no longer reaps it.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto state_at = line.rfind(')') + 2;
+  return state_at < line.size() && line[state_at] != 'Z';
+}
+
+bool ends_soon(pid_t pid) {
+  for (int i = 0; i < 200 && running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !running(pid);
+}
+
+pid_t pid_in(const fs::path& file) {
+  for (int i = 0; i < 600 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(file);
+  pid_t pid = 0;
+  in >> pid;
+  return pid;
+}
+
+// Where the tool leads its process group (a shell's job, the GUI's run) or has no terminal,
+// a signal sent to its pid reaches the whole script as a terminal's Ctrl-C would: the
+// program the script is waiting for ends at once, not when it is done. INT and QUIT spare
+// what the script started in the background, as they do from the terminal, and the shell
+// goes on after a program ended by QUIT; TERM and HUP leave nothing running.
+TEST(ExitStatus, ASignalToTheToolReachesTheWholeScript) {
+  struct Case {
+    int signal;
+    int status;
+    std::string out;
+    bool background_ends;
+  };
+  // setsid: no terminal; the tool heads a group of its own, as under a shell or the GUI, or
+  // runs inside the group of a shell that waits for it.
+  const std::vector<std::vector<std::string>> wrappers{{"setsid"},
+                                                       {"setsid", "bash", "-c", "\"$@\"; exit $?", "bash"}};
+  for (const auto& wrapper : wrappers)
+  for (const Case& c : {Case{SIGINT, 256 - SIGINT, "", false}, Case{SIGQUIT, 0, "after\n", false},
+                        Case{SIGTERM, 256 - SIGTERM, "", true}, Case{SIGHUP, 256 - SIGHUP, "", true}}) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + " under " + wrapper.back());
+    Fixture project;
+    project.script("run.sh",
+                   "echo $PPID > tool.pid\nsleep 60 > /dev/null 2>&1 &\necho $! > background.pid\n"
+                   "sh -c 'echo $$ > foreground.tmp && mv foreground.tmp foreground.pid && exec sleep 60'\n"
+                   "echo after\n");
+    // The program the script waits for ends on the signal, not by itself a minute later.
+    bool foreground_ended = false;
+    std::thread sender([&] {
+      const pid_t foreground = pid_in(project.project() / "foreground.pid");
+      if (foreground <= 0) return;
+      ::kill(pid_in(project.project() / "tool.pid"), c.signal);
+      foreground_ended = ends_soon(foreground);
+    });
+    auto r = project.args({"run"}).wrap([&](std::vector<std::string> argv) {
+      argv.insert(argv.begin(), wrapper.begin(), wrapper.end());
+      return argv;
+    }).run();
+    sender.join();
+    const pid_t background = pid_in(project.project() / "background.pid");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_TRUE(foreground_ended);
+    if (c.background_ends) EXPECT_TRUE(ends_soon(background));
+    else EXPECT_TRUE(running(background));
+    if (background > 0) ::kill(background, SIGKILL);
   }
 }
 

@@ -337,19 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"AliasBomb", test_support::alias_bomb(), "error: YAML aliases expand to more than "}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LoadGuiSettings, AFolderInPlaceOfTheFileIsReported) {
+TEST(LoadGuiSettings, AFolderInPlaceOfTheFileIsPassedOverWithAWarning) {
   Fixture temp;
   fs::create_directories(temp.root() / "projects.yml");
-  EXPECT_THROW(
-      {
-        try {
-          cli::_load_gui_settings(temp.root() / "projects.yml");
-        } catch (const std::runtime_error& e) {
-          EXPECT_STREQ(e.what(), "Is a directory");
-          throw;
-        }
-      },
-      std::runtime_error);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cli::_load_gui_settings(temp.root() / "projects.yml"), nlohmann::json::object());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning: ignoring " + (temp.root() / "projects.yml").string() + ": not a regular file\n");
 }
 
 }  // namespace

@@ -190,13 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "active:  (not set)\n"
                  "\n"
                  "No projects found (no non-hidden subdirectories).\n"},
-        ListCase{"QuotedFormEscapes", "dir: \"/no/it's\\\\a\\tb\\nc\\x01\"\nactive: \"é\"\n",
+        // A tab is the one control character a value may hold; the path line shows it as '?'.
+        ListCase{"QuotedFormEscapes", "dir: \"/no/it's\\\\a\\tb\"\nactive: \"é\"\n",
                  "Config:  {config}\n"
-                 "dir:     '/no/it\\'s\\\\a\\tb\\nc\\x01'\n"
-                 "resolved:'/no/it\\'s\\\\a\\tb\\nc\\x01'\n"
+                 "dir:     '/no/it\\'s\\\\a\\tb'\n"
+                 "resolved:'/no/it\\'s\\\\a\\tb'\n"
                  "active:  'é'\n"
                  "\n"
-                 "ERROR: directory does not exist: /no/it's\\a\tb\nc\x01\n"},
+                 "ERROR: directory does not exist: /no/it's\\a?b\n"},
         ListCase{"NumbersStayAsWritten", "dir: 007\nactive: 0012345678901234567890123\n",
                  "Config:  {config}\n"
                  "dir:     '007'\n"
@@ -739,6 +740,11 @@ const HostileName kHostileNames[] = {
     {"-rf", "-rf", "it begins with '-'"},
     {"a\x1b[31mb", "a?[31mb", "it contains a control character"},
     {"a\tb", "a?b", "it contains a control character"},
+    {".git", ".git", "'.git' is the folder of a repository's own data"},
+    {".hg", ".hg", "'.hg' is the folder of a repository's own data"},
+    {"a#default", "a#default", "it contains '#'"},
+    {"a?b", "a?b", "it contains '?'"},
+    {"a%2fb", "a%2fb", "it contains '%'"},
 };
 
 struct NameCommand {

@@ -180,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"EveryHeaderLineSkipped", "#!/bin/sh\n@echo off\n#!again\n# projects:help Many\n", "Many"},
         HelpCase{"LongShebang", "#!" + std::string(10000, 'x') + "\n# projects:help After a long line\n",
                  "After a long line"},
-        HelpCase{"NotText", "# projects:help \xff\xfe binary\n", std::nullopt}),
+        // Bytes that are not UTF-8 show as U+FFFD; the rest of the description stays.
+        HelpCase{"NotUtf8", "# projects:help \xff\xfe binary caf\xe9\n", "\xef\xbf\xbd\xef\xbf\xbd binary caf\xef\xbf\xbd"},
+        HelpCase{"CutSequence", "# projects:help Builds \xe6\x97\n", "Builds \xef\xbf\xbd"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptHelp, HasNothingToSayForAFileItCannotRead) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/config.h"
 #include "gui/models/settings.h"
@@ -121,14 +122,32 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Greater", ">a", "'>a'"},
         RoundTripCase{"Question", "?a", "'?a'"},
         RoundTripCase{"Comma", ",a", "',a'"},
-        RoundTripCase{"LineBreak", "two\nlines", "'two\\nlines'"},
         RoundTripCase{"Tab", "a\tb", "'a\\tb'"},
         RoundTripCase{"LeadingTab", "\tx", "'\\tx'"},
-        RoundTripCase{"CarriageReturn", "a\rb", "'a\\rb'"},
-        RoundTripCase{"ControlCharacter", std::string("a\x01") + "b", "'a\\x01b'"},
         RoundTripCase{"Unicode", "Projekte für Jürgen", "'Projekte für Jürgen'"},
         RoundTripCase{"Mixed", "a\\b'c\"d:e #f ", "'a\\\\b\\'c\"d:e #f '"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A line break or another control character in a value would change what it names: the
+// GUI writes it escaped, so the file stays readable, and both faces refuse it on reading.
+TEST_F(GuiHome, ControlCharactersAreRefusedByBothFaces) {
+  const std::vector<std::string> values{"two\nlines", "a\rb", std::string("a\x01") + "b", std::string("a\0b", 3)};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    gui::Settings record;
+    record.dir = QString::fromStdString(value);
+    gui::SettingsService::save(record);
+    EXPECT_EQ(gui::SettingsService::load(), gui::Settings());
+
+    const fs::path tool_folder = copy_to_the_tools_folder();
+    const nlohmann::json stored = qel::YAMLSettings(tool_folder.string(), "projects.yml").Load();
+    EXPECT_THROW(cli::setting_text(stored, "dir"), cli::SettingsError);
+    auto r = f.args({"list"}).run();
+    EXPECT_EQ(r.out, "Invalid 'dir' in settings: expected text, found a control character.\n");
+    EXPECT_EQ(r.status, 1);
+    fs::remove(tool_folder / "projects.yml");
+  }
+}
 
 TEST_F(GuiHome, AnEmptyRecordListsAsNotSet) {
   gui::SettingsService::save(gui::Settings());

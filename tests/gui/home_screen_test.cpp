@@ -185,6 +185,10 @@ TEST_F(HomeScreenTest, ANameThatIsNoPlainFolderNameKeepsTheDialogOpenWithTheReas
       {"../x", "invalid project name '../x': it contains '/'"},
       {"-rf", "invalid project name '-rf': it begins with '-'"},
       {"A\x1b", "invalid project name 'a?': it contains a control character"},
+      {".GIT", "invalid project name '.git': '.git' is the folder of a repository's own data"},
+      {"a#default", "invalid project name 'a#default': it contains '#'"},
+      {"a?b", "invalid project name 'a?b': it contains '?'"},
+      {"a%2fb", "invalid project name 'a%2fb': it contains '%'"},
   };
   for (const auto& [typed, reason] : cases) {
     field(dialog, "Project name")->setText(typed);

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,7 +107,10 @@ TEST_F(SettingsServiceTest, EveryValueIsWrittenAsExpectedAndReadsBackUnchanged) 
     settings.dir = c.value;
     SettingsService::save(settings);
     EXPECT_EQ(QString::fromUtf8(readFile(configPath())), "dir: " + c.written + "\n");
-    EXPECT_EQ(SettingsService::load(), settings);
+    // Written so that the file stays YAML, but a control character other than the tab
+    // changes what a value names: such a value is refused on reading, as a number would be.
+    const bool refused = std::any_of(c.value.begin(), c.value.end(), [](QChar ch) { return ch < u' ' && ch != u'\t'; });
+    EXPECT_EQ(SettingsService::load(), refused ? Settings() : settings);
   }
 }
 
@@ -144,6 +149,11 @@ TEST_F(SettingsServiceTest, UnreadableOrUnsuitableFilesGiveAnEmptyRecord) {
       {"bytes that are not UTF-8", "dir: /p\xff\n"},
       {"malformed YAML", "dir: [open\n"},
       {"a tag that builds objects", "dir: !python/object x\n"},
+      {"a NUL written as an escape", "dir: /p\ngit_host: \"gh.local\\0evil\"\n"},
+      {"a raw NUL", QByteArray("dir: /p\ngit_host: gh.local\0evil\n", 33)},
+      {"an escape character", "dir: /p\ngit_host: \"gh\\e[31m\"\n"},
+      {"a C1 control character", "dir: /p\ngit_host: \"gh\\x85\"\n"},
+      {"a line break", "dir: \"/p\\nx\"\n"},
   };
   for (const auto& [label, content] : cases) {
     SCOPED_TRACE(label);
@@ -154,6 +164,50 @@ TEST_F(SettingsServiceTest, UnreadableOrUnsuitableFilesGiveAnEmptyRecord) {
   QFile::remove(configPath());
   QDir().mkpath(configPath());
   EXPECT_EQ(SettingsService::load(), Settings()) << "a folder in place of the file";
+}
+
+// Whatever stands at the path, load ends at once, in little memory, with one warning: a
+// FIFO is not waited on, a device or a huge file is not read past the bound.
+TEST_F(SettingsServiceTest, WhatIsNotASettingsFileIsPassedOverWithAWarning) {
+  QTemporaryDir elsewhere;
+  const QString big = elsewhere.path() + "/big.yml";
+  writeFile(big, "dir: ");
+  ASSERT_TRUE(QFile::resize(big, qint64(100) << 20));
+  const std::pair<std::function<void(const QString&)>, QString> cases[] = {
+      {[](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+       "not a regular file"},
+      {[](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, "not a regular file"},
+      {[](const QString& path) { ASSERT_TRUE(QFile::link("/dev/urandom", path)); }, "not a regular file"},
+      {[&](const QString& path) { ASSERT_TRUE(QFile::link(big, path)); }, "larger than 1 MiB"},
+  };
+  QDir().mkpath(configDir());
+  auto peak = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;  // KiB
+  };
+  const long peak_before = peak();
+  for (const auto& [plant, reason] : cases) {
+    SCOPED_TRACE(reason.toStdString());
+    QFile::remove(configPath());
+    plant(configPath());
+    test::CapturedWarnings warnings;
+    EXPECT_EQ(SettingsService::load(), Settings());
+    ASSERT_EQ(warnings.messages().size(), 1);
+    EXPECT_EQ(warnings.messages().front(), "Warning: ignoring " + configPath() + ": " + reason);
+  }
+  EXPECT_LT(peak() - peak_before, 50 * 1024);
+}
+
+TEST_F(SettingsServiceTest, AKeySetTwiceIsSaidAndTheLastValueCounts) {
+  writeConfig("dir: /first\nactive: a\ndir: /second\n");
+  test::CapturedWarnings warnings;
+  Settings expected;
+  expected.dir = "/second";
+  expected.active = "a";
+  EXPECT_EQ(SettingsService::load(), expected);
+  ASSERT_EQ(warnings.messages().size(), 1);
+  EXPECT_EQ(warnings.messages().front(), "Warning: " + configPath() + ": 'dir' is set twice; the last value is used");
 }
 
 TEST_F(SettingsServiceTest, ValuesThatLookLikeNumbersAreReadAsWritten) {
@@ -195,6 +249,8 @@ TEST(SettingsFromYamlTest, AcceptsTextAndNullAndRefusesOtherValues) {
   EXPECT_THROW(Settings::fromYaml({{"git_host", true}}), std::invalid_argument);
   EXPECT_THROW(Settings::fromYaml({{"dir", nlohmann::json::object()}}), std::invalid_argument);
   EXPECT_THROW(Settings::fromYaml(nlohmann::json::array()), std::invalid_argument);
+  EXPECT_THROW(Settings::fromYaml({{"git_host", std::string("gh\0x", 4)}}), std::invalid_argument);
+  EXPECT_EQ(Settings::fromYaml({{"git_root", "a\tb"}}).gitRoot, "a\tb");
 }
 
 TEST_F(SettingsServiceTest, NewFileIsPrivateAndAResaveKeepsItSo) {

@@ -9,6 +9,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 #include <system_error>
 
 namespace {
@@ -88,20 +91,34 @@ TEST(WriteFileAtomically, ReplacingThePermissionsMakesAnOpenFilePrivate) {
   EXPECT_EQ(mode_of(folder / "settings.yml"), 0600u);
 }
 
-TEST(WriteFileAtomically, ASymbolicLinkStaysAndItsTargetIsReplaced) {
+TEST(WriteFileAtomically, ASymbolicLinkIsReplacedAndWhatItPointsAtIsNeverWritten) {
   TempFolder folder;
-  write_text(folder / "dotfiles/settings.yml", "old");
-  fs::create_symlink("dotfiles/settings.yml", folder / "settings.yml");
-  write_file_atomically(folder / "settings.yml", "new");
-  EXPECT_TRUE(fs::is_symlink(folder / "settings.yml"));
-  EXPECT_EQ(read_text(folder / "dotfiles/settings.yml"), "new");
-
-  // A link whose file does not exist yet gets it created where it points.
-  fs::create_symlink("dotfiles/last", folder / "last");
-  write_file_atomically(folder / "last", "/work");
-  EXPECT_TRUE(fs::is_symlink(folder / "last"));
-  EXPECT_EQ(read_text(folder / "dotfiles/last"), "/work");
-  EXPECT_EQ(entries_in(folder / "dotfiles"), 2u);
+  ScopedUmask mask(022);
+  write_text(folder / "elsewhere/victim", "keep");
+  fs::permissions(folder / "elsewhere/victim", fs::perms(0644), fs::perm_options::replace);
+  struct Case {
+    std::string link_to;
+    std::optional<fs::perms> new_file_perms;
+    unsigned mode;
+  };
+  const std::vector<Case> cases{
+      {"elsewhere/victim", kPrivateFilePerms, 0600u},
+      // The mode of a link says nothing of the file: a new file's mode, not the victim's.
+      {"elsewhere/victim", std::nullopt, 0644u},
+      {"elsewhere/missing", kPrivateFilePerms, 0600u},
+  };
+  for (const auto& [link_to, perms, mode] : cases) {
+    fs::remove(folder / "last");
+    fs::create_symlink(link_to, folder / "last");
+    write_file_atomically(folder / "last", "/work", perms);
+    EXPECT_FALSE(fs::is_symlink(folder / "last")) << link_to;
+    EXPECT_EQ(read_text(folder / "last"), "/work") << link_to;
+    EXPECT_EQ(mode_of(folder / "last"), mode) << link_to;
+  }
+  EXPECT_EQ(read_text(folder / "elsewhere/victim"), "keep");
+  EXPECT_EQ(mode_of(folder / "elsewhere/victim"), 0644u);
+  EXPECT_FALSE(fs::exists(folder / "elsewhere/missing"));
+  EXPECT_EQ(entries_in(folder / "elsewhere"), 1u);
 }
 
 TEST(WriteFileAtomically, MissingFolderIsAnErrorThatNamesTheFile) {

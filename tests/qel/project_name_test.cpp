@@ -30,6 +30,14 @@ TEST(ProjectName, IsOnePlainFolderName) {
       {"a\\b", "it contains '\\'"},
       {"-", "it begins with '-'"},
       {"--help", "it begins with '-'"},
+      {".git", "'.git' is the folder of a repository's own data"},
+      {".GiT", "'.GiT' is the folder of a repository's own data"},
+      {".HG", "'.HG' is the folder of a repository's own data"},
+      {".gitignore", std::nullopt},
+      {".hgx", std::nullopt},
+      {"a#default", "it contains '#'"},
+      {"a?x", "it contains '?'"},
+      {"a%2fb", "it contains '%'"},
       {"a\tb", "it contains a control character"},
       {"a\nb", "it contains a control character"},
       {"a\x7f", "it contains a control character"},
@@ -46,15 +54,27 @@ TEST(Printable, ShowsEachControlCharacterAsOneQuestionMark) {
       {"tab\there\r\n", "tab?here??"},
       {"c1 \xc2\x9b" "2J", "c1 ?2J"},
       {"é and \xc2\xa0 stay", "é and \xc2\xa0 stay"},
-      {"cut \xc2", "cut \xc2"},
+      {"cut \xc2", "cut \xef\xbf\xbd"},
+      {"stray \xff\xfe!", "stray \xef\xbf\xbd\xef\xbf\xbd!"},
+      {"overlong \xc0\xaf", "overlong \xef\xbf\xbd\xef\xbf\xbd"},
+      {"surrogate \xed\xa0\x80", "surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"broken \xe6\x97x", "broken \xef\xbf\xbdx"},
+      {"wide 日本 \xf0\x9f\x98\x80", "wide 日本 \xf0\x9f\x98\x80"},
       {"del\x7f", "del?"},
   };
-  for (const auto& [text, shown] : cases) {
-    EXPECT_EQ(qel::utilities::printable(text), shown) << text;
-    EXPECT_EQ(qel::utilities::has_control_character(text), text != shown) << text;
-  }
+  for (const auto& [text, shown] : cases) EXPECT_EQ(qel::utilities::printable(text), shown) << text;
+  EXPECT_TRUE(qel::utilities::has_control_character("a\x1b"));
+  EXPECT_FALSE(qel::utilities::has_control_character("cut \xc2"));
   EXPECT_EQ(qel::utilities::invalid_project_name_message("a\x1b", "it contains a control character"),
             "invalid project name 'a?': it contains a control character");
+}
+
+TEST(Printable, WidthCountsEastAsianWideCharactersTwice) {
+  const std::vector<std::pair<std::string, size_t>> cases{
+      {"", 0}, {"build", 5}, {"café", 4}, {"構築", 4}, {"bâtir", 5}, {"ｆｕｌｌ", 8}, {"한글", 4}, {"\xf0\x9f\x98\x80", 2},
+      {"a\xef\xbf\xbd", 2},
+  };
+  for (const auto& [text, width] : cases) EXPECT_EQ(qel::utilities::display_width(text), width) << text;
 }
 
 }  // namespace
