@@ -2,12 +2,14 @@
 // Reading a file that comes from a user's folders: whatever stands at the path (a FIFO, a
 // device, a link to /dev/zero, a file of many gigabytes), the read ends at once and takes
 // at most a bounded amount of memory. Only regular files are read.
+// Thread safety: safe (no shared state).
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
+
+#include "qel/error.h"
 
 namespace qel::utilities {
 
@@ -16,9 +18,9 @@ inline constexpr std::size_t kSettingsReadLimit = std::size_t{1} << 20;
 
 // A file that is there but is not read; what() is the reason alone ("not a regular file",
 // "larger than 1 MiB", or the system's word for a failed open or read).
-class UnreadFile : public std::runtime_error {
+class UnreadFile : public qel::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using qel::Error::Error;
 };
 
 struct FilePrefix {
