@@ -51,7 +51,13 @@ class CommandError : public std::runtime_error {
 
 // Flushed at once: the programs started next write to the same stream. Lines carry names,
 // paths and settings values from outside: never raw control characters or broken UTF-8.
-void say(const std::string& line) { std::cout << qel::utilities::printable(line) << std::endl; }
+// Each line shown as printable text; a message of several lines keeps its line breaks.
+void say(const std::string& text) {
+  std::string_view rest = text;
+  for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
+    std::cout << qel::utilities::printable(rest.substr(0, end)) << '\n';
+  std::cout << qel::utilities::printable(rest) << std::endl;
+}
 
 int guarded(const std::function<int()>& command) {
   try {

@@ -23,7 +23,10 @@ using cli_test::write_file;
 namespace {
 
 constexpr const char* kNoVcs = "No VCS configured. Add git_host/git_root (or hg_host/hg_root) to settings.\n";
-constexpr const char* kNoDir = "ERROR: 'dir' not set in config. Run 'project gui' and complete setup.\n";
+// The end of what `list` says where the settings name no projects folder.
+std::string no_dir(const fs::path& settings) {
+  return "Error: 'dir' is not set in " + settings.string() + ". Run 'projects gui' to set up, or add it to that file.\n";
+}
 constexpr size_t kPeakBytes = 50u << 20;
 
 // Runs the tool under GNU time, which leaves the tool's peak resident size in `record`.
@@ -75,9 +78,9 @@ TEST(OutsideInput, WhateverStandsAtTheSettingsPathTheCommandGoesOnWithoutIt) {
 
     const fs::path record = elsewhere / "peak";
     auto list = f.args({"list"}).wrap(measured(record)).run();
-    EXPECT_TRUE(list.out.ends_with(kNoDir)) << list.out;
+    EXPECT_TRUE(list.out.ends_with(no_dir(file))) << list.out;
     EXPECT_EQ(list.err, warning);
-    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.status, 1);
     EXPECT_LT(peak_bytes(record), kPeakBytes);
 
     auto clone = f.args({"clone", "x"}).run();
@@ -162,8 +165,9 @@ TEST(OutsideInput, ALinkPlantedAtTheLastProjectFileIsReplacedNotWrittenThrough) 
   fs::create_directories(last.parent_path());
   fs::create_symlink(victim, last);
 
+  // `list` records the folder it ran in, and ends with 1 here only because no settings exist.
   auto r = f.args({"list"}).run();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(victim), "precious\n");
   EXPECT_FALSE(fs::is_symlink(last));
   EXPECT_EQ(read_file(last), f.project().string());
@@ -172,7 +176,7 @@ TEST(OutsideInput, ALinkPlantedAtTheLastProjectFileIsReplacedNotWrittenThrough) 
   // A FIFO there is not waited on either.
   fs::remove(last);
   ASSERT_EQ(::mkfifo(last.c_str(), 0600), 0);
-  EXPECT_EQ(f.args({"list"}).run().status, 0);
+  EXPECT_EQ(f.args({"list"}).run().status, 1);
   EXPECT_EQ(read_file(last), f.project().string());
 }
 
