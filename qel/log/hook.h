@@ -16,8 +16,9 @@ class Hook {
  public:
   using Function = std::function<Signature>;
 
-  // Empty, and initialised before any code runs: a hook that another file's static
-  // initialiser sets is never reset afterwards.
+  // Empty, and initialised before any code runs (constant initialisation, wherever the
+  // platform's mutex can be built at compile time: everywhere but MinGW): a hook that
+  // another file's static initialiser sets is never reset afterwards.
   constexpr Hook() noexcept = default;
   Hook(const Hook&) = delete;
   Hook& operator=(const Hook&) = delete;
