@@ -5,13 +5,13 @@ and the text it shows on a terminal. Run by CTest with the system's Python:
 """
 
 import importlib.machinery
-import importlib.util
 import os
 import random
 import resource
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -108,8 +108,7 @@ class HostileInventories(unittest.TestCase):
 
 def load_convoy():
     loader = importlib.machinery.SourceFileLoader("convoy_program", CONVOY)
-    spec = importlib.util.spec_from_loader("convoy_program", loader)
-    module = importlib.util.module_from_spec(spec)
+    module = types.ModuleType(loader.name)
     loader.exec_module(module)
     return module
 
