@@ -505,8 +505,12 @@ void TerminalConsole::setMaximised(bool maximised) {
 }
 
 bool TerminalConsole::_dragGrip(QEvent* event) {
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  switch (event->type()) {
+  // The grip also sees show, paint and enter events; only mouse events may be read as such.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return false;
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (type) {
     case QEvent::MouseButtonPress:
       _dragFrom = mouse->globalPosition().toPoint().y();
       _dragHeight = height();
@@ -545,10 +549,12 @@ void TerminalConsole::_copySelection() {
 
 bool TerminalConsole::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _grip) return _dragGrip(event);
-  if (watched == _header && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && _header->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-    _toggle();
-    return true;
+  if (watched == _header && event->type() == QEvent::MouseButtonRelease) {
+    const auto* click = static_cast<QMouseEvent*>(event);
+    if (click->button() == Qt::LeftButton && _header->rect().contains(click->position().toPoint())) {
+      _toggle();
+      return true;
+    }
   }
   if (watched == _list->viewport() && event->type() == QEvent::Resize) {
     _fitColumns();
