@@ -97,12 +97,14 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
   QObject::connect(process, &QProcess::finished, process,
                    [process, terminal, stop, complete](int exitCode, QProcess::ExitStatus status) {
                      const int code = status == QProcess::CrashExit ? -exitCode : exitCode;
+                     const auto source = reinterpret_cast<quintptr>(process);
                      if (stop->requested) {
                        // The shell is gone; whatever it started and left behind goes with it.
                        signalGroup(stop->group, StopStep::kill);
-                       terminal->markStopped();
+                       terminal->markStopped(code, source);
+                     } else {
+                       terminal->markDone(code, source);
                      }
-                     terminal->markDone(code, reinterpret_cast<quintptr>(process));
                      complete(code);
                      process->deleteLater();
                    });

@@ -165,7 +165,7 @@ TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn
     const char* label;
     QString line;
     int code;
-    QStringList output;  // before "Stopped"
+    QStringList output;  // before the exit line
   };
   const QString child = "echo $! >> pids; ";
   const Case cases[] = {
@@ -177,6 +177,8 @@ TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn
        "trap '' INT; sleep 100 & " + child + "echo ready; wait", -15, {"ready"}},
       {"a script that ignores interrupts and requests, ended outright",
        "trap '' INT TERM; (trap '' INT TERM; sleep 100) & " + child + "echo ready; wait", -9, {"ready"}},
+      {"a script that ignores interrupts and exits well on the request to end",
+       "trap '' INT; trap 'echo bye; exit 0' TERM; sleep 100 & " + child + "echo ready; wait", 0, {"ready", "bye"}},
       {"a script that leaves a child behind that ignores everything it can",
        "(trap '' INT TERM; sleep 100) & " + child + "trap 'exit 3' INT; echo ready; sleep 100", 3, {"ready"}},
   };
@@ -191,7 +193,7 @@ TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn
     EXPECT_EQ(await(done).result(), c.code);
     QList<TerminalLine> expected{{"$ " + c.line, T::command}};
     for (const QString& text : c.output) expected.append({text, T::stdout});
-    expected.append({{"Stopped", T::info}, {QString("Process exited with code %1").arg(c.code), T::stderr}});
+    expected.append({"Process stopped", T::info});
     EXPECT_EQ(terminal_->lines(), expected);
     EXPECT_FALSE(terminal_->isRunning());
     if (QFile::exists(dir_.path() + "/pids")) {

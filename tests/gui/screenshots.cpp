@@ -160,7 +160,7 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   settle();
   check(save(window.grab(), out + "/" + form + "-running.png"), "running screenshot");
   click(find<QToolButton>(console, [](QToolButton* b) { return b->text() == "Stop"; }));
-  check(lastLineStarts("Process exited"), "the server did not stop");
+  check(lastLineStarts("Process stopped"), "the server did not stop");
   settle();
 
   // Text selected from the middle of one line into the next.

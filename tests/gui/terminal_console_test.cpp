@@ -452,9 +452,7 @@ TEST_F(TerminalConsoleTest, StopInTheHeaderOrCtrlPeriodStopsTheRunOpenOrClosed) 
     caughtUp();
     EXPECT_FALSE(shown(stopButton()));
     EXPECT_FALSE(shown(spinner()));
-    const int n = int(terminal_.lineCount());
-    EXPECT_EQ(terminal_.textAt(n - 2), "Stopped");
-    EXPECT_EQ(terminal_.textAt(n - 1), "Process exited with code -2");
+    EXPECT_EQ(terminal_.textAt(terminal_.lineCount() - 1), "Process stopped");
   }
 }
 

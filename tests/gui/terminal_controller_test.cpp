@@ -215,9 +215,11 @@ TEST_F(TerminalControllerTest, EveryLineOfALongMixedRunReadsBackExactly) {
   }
 }
 
-TEST_F(TerminalControllerTest, StopIsOnlyARequestAndStoppedIsAnInfoLine) {
+TEST_F(TerminalControllerTest, StopIsOnlyARequestAndAStoppedRunEndsWithOneInfoLine) {
   int requests = 0;
   QObject::connect(&terminal_, &TerminalController::stopRequested, [&] { ++requests; });
+  QList<std::pair<int, bool>> ended;
+  QObject::connect(&terminal_, &TerminalController::runEnded, [&](int code, bool stopped) { ended.append({code, stopped}); });
   terminal_.stop();
   EXPECT_EQ(requests, 0) << "nothing runs, nothing to stop";
   terminal_.addCommand("serve");
@@ -226,9 +228,15 @@ TEST_F(TerminalControllerTest, StopIsOnlyARequestAndStoppedIsAnInfoLine) {
   EXPECT_EQ(requests, 1);
   EXPECT_EQ(notifications_, 1) << "the header shows the stop under way";
   EXPECT_TRUE(terminal_.isRunning());
-  terminal_.markStopped();
-  EXPECT_EQ(notifications_, 2);
-  EXPECT_EQ(terminal_.line(1), (TerminalLine{"Stopped", T::info}));
+  terminal_.addOutput(u"half a line", 7);
+  notifications_ = 0;
+  terminal_.markStopped(-15, 7);
+  EXPECT_EQ(notifications_, 1);
+  EXPECT_FALSE(terminal_.isRunning());
+  EXPECT_EQ(terminal_.lines(), (QList<TerminalLine>{{"$ serve", T::command},
+                                                    {"half a line", T::stdout},
+                                                    {"Process stopped", T::info}}));
+  EXPECT_EQ(ended, (QList<std::pair<int, bool>>{{-15, true}})) << "the code still reaches those who ask";
 }
 
 TEST(TerminalLineTypeTest, TextFormNamesTheValue) {
