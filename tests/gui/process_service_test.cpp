@@ -57,6 +57,21 @@ TEST_F(RunCapturedTest, OutputBecomesTypedLinesEndedByTheExitLine) {
                                                      {"Process exited with code 0", T::info}}));
 }
 
+TEST_F(RunCapturedTest, ACharacterCutBetweenTwoReadsArrivesWholeAndABrokenOneTakesNothingAfterIt) {
+  // Each pause makes the pipe give what came before it as a read of its own.
+  EXPECT_EQ(run("printf 'caf\\xc3'; sleep 0.3; printf '\\xa9 ok\\nbad \\xe2\\x82'; sleep 0.3; "
+                "printf 'A\\nend \\xf0\\x9f'"),
+            0);
+  ASSERT_EQ(terminal_->lineCount(), 5);
+  EXPECT_EQ(terminal_->textAt(1), QString::fromUtf8("café ok"));
+  // As the bytes read in one piece give them: the broken character shows as U+FFFD, and
+  // the letter after it stays.
+  EXPECT_EQ(terminal_->textAt(2), QString::fromUtf8("bad \xe2\x82" "A"));
+  EXPECT_TRUE(terminal_->textAt(2).endsWith(u"\uFFFDA"));
+  EXPECT_EQ(terminal_->textAt(3), QString::fromUtf8("end \xf0\x9f")) << "a character the end cuts still shows";
+  EXPECT_TRUE(terminal_->textAt(3).startsWith(u"end \uFFFD"));
+}
+
 TEST_F(RunCapturedTest, ExitCodesSignalsAndStandardError) {
   struct Case {
     const char* line;
