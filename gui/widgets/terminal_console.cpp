@@ -281,7 +281,7 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
   connect(windowShortcut(this, QKeySequence::Find), &QAction::triggered, this, &TerminalConsole::_openFind);
   connect(_findBar, &TerminalFindBar::needleChanged, this, [this](const QString& needle) {
     const QModelIndex top = _list->indexAt(QPoint(0, 0));
-    _search->find(needle, top.isValid() ? _model->placeOf(top.row()).line : 0);
+    _search->find(needle, top.isValid() ? _model->placeOf(top.row()).line : 0, _findBar->caseSensitivity());
   });
   connect(_findBar, &TerminalFindBar::closed, this, &TerminalConsole::_closeFind);
   connect(_search, &TerminalSearch::changed, _list->viewport(), qOverload<>(&QWidget::update));
