@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -523,9 +524,18 @@ bool TerminalConsole::_dragGrip(QEvent* event) {
       setFixedHeight(_openHeight);
       return true;
     }
-    case QEvent::MouseButtonRelease: return true;
+    case QEvent::MouseButtonRelease:
+      if (height() != _dragHeight) emit openHeightDragged(_openHeight);
+      return true;
     default: return false;
   }
+}
+
+void TerminalConsole::setOpenHeight(int height) {
+  // A height remembered on a taller screen still leaves room above the console on this one.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().height() - kMinAbove : kOpenHeight;
+  _openHeight = std::clamp(height, kMinOpenHeight, std::max(kMinOpenHeight, room));
 }
 
 void TerminalConsole::_fitColumns() {
