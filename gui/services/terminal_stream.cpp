@@ -81,10 +81,11 @@ QList<TerminalSpan> TerminalStream::openSpans() const {
 void TerminalStream::feed(QStringView chunk, const LineDone& done) {
   for (QChar c : chunk) {
     const char16_t u = c.unicode();
-    // A line feed, return or backspace acts wherever it comes, also inside a sequence, as a
-    // terminal's does: a sequence cut short at the end of a line never takes the line's end.
-    // Only a title or device string holds them as its text.
+    // A line feed, return or backspace inside a sequence ends the sequence (one cut short by
+    // `head -c` or a crash) and then acts: it never takes the line's end, nor the text of
+    // the next line. Only a title or device string holds them as its text.
     if ((u == u'\n' || u == u'\r' || u == u'\b') && _state != State::string && _state != State::stringEscape) {
+      _state = State::ground;
       if (u == u'\n') endLine(done);
       else if (u == u'\r') _cursor = 0;
       else _cursor = std::max(0, _cursor - 1);

@@ -108,7 +108,7 @@ TEST_F(TerminalControllerTest, ACarriageReturnRewritesTheOpenLineAsATerminalDoes
       {"a line of nothing but a return is no line", {u"\r\nx\n"}, {"x"}},
       {"a sequence cut short keeps the line's end", {u"one\x1b[3\ntwo\x1b\nthree\x1b[1;", u"\n4\x1b(\n"},
        {"one", "two", "three", "4"}},
-      {"controls inside a sequence act as outside it", {u"abc\x1b[1\r", u"mX\n"}, {"Xbc"}},
+      {"a return inside a sequence ends it and acts", {u"abc\x1b[1\r", u"mX\n"}, {"mXc"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
