@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kRounds = 3;
 constexpr int kServerMs = 5000;
+constexpr int kSettleMs = 1000;
 
 struct Listing {
   qint64 longestGapMs;
@@ -49,6 +50,9 @@ Listing listingRun() {
   screen.resize(1100, 720);
   screen.show();
   if (!QTest::qWaitForWindowExposed(&screen)) std::fprintf(stderr, "the window did not show\n");
+  // The screen's own start (its first paint, which alone held the loop for 90-190 ms at load
+  // 25, and its reading of the commands) is no part of the listing: it is over first.
+  QTest::qWait(kSettleMs);
 
   QElapsedTimer clock;
   clock.start();

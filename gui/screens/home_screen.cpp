@@ -10,6 +10,7 @@
 #include "gui/widgets/divider.h"
 #include "gui/widgets/message_bar.h"
 #include "gui/widgets/project_sidebar.h"
+#include "gui/widgets/quit_guard.h"
 #include "gui/widgets/terminal_console.h"
 #include "gui/widgets/title_bar.h"
 
@@ -99,6 +100,16 @@ HomeScreen::HomeScreen(Settings& settings, std::function<void()> onOpenSettings,
   page->addWidget(body, 1);
   page->addWidget(_console);
   connect(_console, &TerminalConsole::maximisedChanged, body, [body](bool maximised) { body->setHidden(maximised); });
+  new QuitGuard(this, *_terminal);
+  // The console opens as high as it was last dragged, also after a restart.
+  if (const std::optional<int> height = SettingsService::loadConsoleHeight()) TerminalConsole::setOpenHeight(*height);
+  connect(_console, &TerminalConsole::openHeightDragged, this, [](int height) {
+    try {
+      SettingsService::saveConsoleHeight(height);
+    } catch (const std::exception& error) {
+      qWarning().noquote() << "Cannot remember the console's height:" << error.what();
+    }
+  });
 
   // The list follows the projects folder: folders made or removed outside the window show
   // within a moment (a burst of changes is listed once).

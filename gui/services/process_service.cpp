@@ -1,6 +1,7 @@
 #include "gui/services/process_service.h"
 
 #include "gui/services/process_group.h"
+#include "gui/services/utf8_chunks.h"
 #include "qel/shell/shell_words.h"
 #include "qel/shell/terminal.h"
 
@@ -8,7 +9,6 @@
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QPromise>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QtDebug>
 
@@ -25,20 +25,26 @@ QStringList toQStringList(const std::vector<std::string>& words) {
   return list;
 }
 
-// Feeds every chunk of one output stream into the terminal. The decoder keeps its state
-// between chunks, so a character split across two reads arrives whole; bytes that are not
-// UTF-8 show as U+FFFD.
+// Feeds every chunk of one output stream into the terminal. A character split across two
+// reads arrives whole (see Utf8Chunks); bytes that are not UTF-8 show as U+FFFD. What is
+// still held when the run ends goes in before its exit line.
 void streamInto(QProcess* process, QProcess::ProcessChannel channel,
                 std::shared_ptr<TerminalController> terminal) {
-  auto decoder = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
+  auto decoder = std::make_shared<Utf8Chunks>();
   auto ready = channel == QProcess::StandardOutput ? &QProcess::readyReadStandardOutput
                                                    : &QProcess::readyReadStandardError;
-  QObject::connect(process, ready, process, [process, channel, terminal, decoder] {
-    process->setReadChannel(channel);
-    const QString chunk = (*decoder)(process->readAll());
+  auto add = [process, channel, terminal](const QString& chunk) {
     const auto source = reinterpret_cast<quintptr>(process);
     if (channel == QProcess::StandardOutput) terminal->addOutput(chunk, source);
     else terminal->addError(chunk, source);
+  };
+  QObject::connect(process, ready, process, [process, channel, decoder, add] {
+    process->setReadChannel(channel);
+    add(decoder->take(process->readAll()));
+  });
+  QObject::connect(process, &QProcess::finished, process, [decoder, add] {
+    const QString rest = decoder->finish();
+    if (!rest.isEmpty()) add(rest);
   });
 }
 
@@ -97,12 +103,14 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
   QObject::connect(process, &QProcess::finished, process,
                    [process, terminal, stop, complete](int exitCode, QProcess::ExitStatus status) {
                      const int code = status == QProcess::CrashExit ? -exitCode : exitCode;
+                     const auto source = reinterpret_cast<quintptr>(process);
                      if (stop->requested) {
                        // The shell is gone; whatever it started and left behind goes with it.
                        signalGroup(stop->group, StopStep::kill);
-                       terminal->markStopped();
+                       terminal->markStopped(code, source);
+                     } else {
+                       terminal->markDone(code, source);
                      }
-                     terminal->markDone(code, reinterpret_cast<quintptr>(process));
                      complete(code);
                      process->deleteLater();
                    });

@@ -31,7 +31,8 @@ class ProcessService {
   //
   // `stop` of the terminal stops the run with everything it started: an interrupt at once, a
   // request to end after kStopTerminateAfter, the end after kStopKillAfter. When the shell
-  // has ended, what it left behind is ended with it, and "Stopped" comes before the exit line.
+  // has ended, what it left behind is ended with it, and the exit line is "Process stopped"
+  // whichever signal or exit ended it (the future still gives the code).
   static QFuture<int> runCaptured(const QString& line, const QString& folder,
                                   std::shared_ptr<TerminalController> terminal);
 

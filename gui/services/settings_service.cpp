@@ -103,6 +103,26 @@ void SettingsService::save(const Settings& settings) {
                                         qel::utilities::kPrivateFilePerms, qel::utilities::ExistingPerms::replace);
 }
 
+std::optional<int> SettingsService::loadConsoleHeight() {
+  try {
+    const auto read = qel::utilities::read_bounded_file(std::filesystem::path(_statePath().toStdU16String()),
+                                                        qel::utilities::kSettingsReadLimit);
+    if (!read) return std::nullopt;
+    const YAML::Node height = YAML::Load(*read)["console_height"];
+    if (!height.IsScalar()) return std::nullopt;
+    return height.as<int>();
+  } catch (const std::exception&) {
+    // A file the window did not write is forgotten: the console opens at its usual height.
+    return std::nullopt;
+  }
+}
+
+void SettingsService::saveConsoleHeight(int height) {
+  std::filesystem::create_directories(std::filesystem::path(_configDir().toStdU16String()));
+  const std::string text = "console_height: " + std::to_string(height) + '\n';
+  qel::utilities::write_file_atomically(std::filesystem::path(_statePath().toStdU16String()), text);
+}
+
 QString SettingsService::_configDir() {
   // Only HOME counts here; without it the folder is relative to the working folder.
   const QString home = qEnvironmentVariable("HOME");
@@ -111,6 +131,8 @@ QString SettingsService::_configDir() {
 }
 
 QString SettingsService::_configPath() { return _configDir() + QLatin1String("/projects.yml"); }
+
+QString SettingsService::_statePath() { return _configDir() + QLatin1String("/gui-state.yml"); }
 
 QString SettingsService::_yamlEscape(const QString& value) {
   if (std::any_of(value.begin(), value.end(), needsEscapes)) return doubleQuoted(value);

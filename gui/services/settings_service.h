@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace gui {
 
 class SettingsService {
@@ -22,9 +24,17 @@ class SettingsService {
   // it is readable by its owner only. Throws std::runtime_error or std::system_error on failure.
   static void save(const Settings& settings);
 
+  // What the window remembers of itself beside the settings, in ~/.projects/gui-state.yml
+  // (the settings file is shared with the command-line tool and holds settings only): the
+  // open console's height. Nothing when it was never stored or the file cannot be read.
+  static std::optional<int> loadConsoleHeight();
+  // Replaces the file as save does. Throws as save does.
+  static void saveConsoleHeight(int height);
+
  private:
   static QString _configDir();
   static QString _configPath();
+  static QString _statePath();
   // The text written after "key: " for `value`.
   static QString _yamlEscape(const QString& value);
 };

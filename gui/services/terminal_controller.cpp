@@ -149,16 +149,25 @@ void TerminalController::dropOpenRecord() {
 }
 
 void TerminalController::markDone(int code, quintptr source) {
-  for (TerminalLineType type : {TerminalLineType::stdout, TerminalLineType::stderr}) {
-    if (_open && _open->stream == StreamKey{source, type}) closeOpenLine();
-    _streams.erase(StreamKey{source, type});
+  endRun(source, QStringLiteral("Process exited with code %1").arg(code),
+         code == 0 ? TerminalLineType::info : TerminalLineType::stderr);
+  emit runEnded(code, _stopping);
+}
+
+void TerminalController::markStopped(int code, quintptr source) {
+  endRun(source, QStringLiteral("Process stopped"), TerminalLineType::info);
+  emit runEnded(code, true);
+}
+
+void TerminalController::endRun(quintptr source, const QString& exitLine, TerminalLineType type) {
+  for (TerminalLineType streamType : {TerminalLineType::stdout, TerminalLineType::stderr}) {
+    if (_open && _open->stream == StreamKey{source, streamType}) closeOpenLine();
+    _streams.erase(StreamKey{source, streamType});
   }
   closeOpenLine();
   if (_runs > 0) --_runs;
-  append(QStringLiteral("Process exited with code %1").arg(code).toUtf8(),
-         code == 0 ? TerminalLineType::info : TerminalLineType::stderr, Split::no);
+  append(exitLine.toUtf8(), type, Split::no);
   emit changed();
-  emit runEnded(code, _stopping);
 }
 
 void TerminalController::stop() {
@@ -166,12 +175,6 @@ void TerminalController::stop() {
   _stopping = true;
   emit changed();
   emit stopRequested();
-}
-
-void TerminalController::markStopped() {
-  closeOpenLine();
-  append(QByteArrayView("Stopped"), TerminalLineType::info, Split::no);
-  emit changed();
 }
 
 void TerminalController::clear() {

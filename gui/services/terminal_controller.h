@@ -63,8 +63,9 @@ class TerminalController : public QObject {
 
   // Asks the runs writing into this terminal to stop (stopRequested); changes nothing itself.
   void stop();
-  // Appends "Stopped", the line that comes before the exit line of a run that was stopped.
-  void markStopped();
+  // Ends the run of `source` that a stop ended, as markDone does, with one exit line whatever
+  // signal or exit ended it: "Process stopped", info. `code` goes to runEnded only.
+  void markStopped(int code, quintptr source = 0);
   // Whether a stop has been asked for and runs are still going.
   bool isStopping() const { return _stopping && isRunning(); }
 
@@ -92,6 +93,8 @@ class TerminalController : public QObject {
   // One finished line of a stream; empty ones are dropped.
   void appendLine(const QString& text, const QList<TerminalSpan>& spans, TerminalLineType type);
   void addChunk(QStringView chunk, TerminalLineType type, quintptr source);
+  // Closes the streams of `source`, counts its run as ended and appends its exit line.
+  void endRun(quintptr source, const QString& exitLine, TerminalLineType type);
   // The open line stays as it stands and is open no more.
   void closeOpenLine();
   // Takes the open line's record out of the store, to be written anew.

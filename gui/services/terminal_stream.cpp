@@ -81,12 +81,19 @@ QList<TerminalSpan> TerminalStream::openSpans() const {
 void TerminalStream::feed(QStringView chunk, const LineDone& done) {
   for (QChar c : chunk) {
     const char16_t u = c.unicode();
+    // A line feed, return or backspace inside a sequence ends the sequence (one cut short by
+    // `head -c` or a crash) and then acts: it never takes the line's end, nor the text of
+    // the next line. Only a title or device string holds them as its text.
+    if ((u == u'\n' || u == u'\r' || u == u'\b') && _state != State::string && _state != State::stringEscape) {
+      _state = State::ground;
+      if (u == u'\n') endLine(done);
+      else if (u == u'\r') _cursor = 0;
+      else _cursor = std::max(0, _cursor - 1);
+      continue;
+    }
     switch (_state) {
       case State::ground:
-        if (u == u'\n') endLine(done);
-        else if (u == u'\r') _cursor = 0;
-        else if (u == u'\b') _cursor = std::max(0, _cursor - 1);
-        else if (c == kEscape) _state = State::escape;
+        if (c == kEscape) _state = State::escape;
         else if (u == 0x9b) {  // the one-character form of ESC [
           _parameters.clear();
           _state = State::csi;

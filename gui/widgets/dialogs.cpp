@@ -133,4 +133,31 @@ void showTextDialog(QWidget* parent, const TextDialogLabels& labels, DialogAnswe
   dialog->open();
 }
 
+void showQuestionDialog(QWidget* parent, const QString& title, const QString& text, const QString& cancel,
+                        const QString& confirm, std::function<void(bool)> answer) {
+  QVBoxLayout* column = nullptr;
+  QDialog* dialog = makeDialog(parent, title, QMargins(24, 24, 24, 20), column);
+  auto* body = new QLabel(text, dialog);
+  body->setTextFormat(Qt::PlainText);
+  body->setWordWrap(true);
+  column->addWidget(body);
+  column->addSpacing(24);
+
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(8);
+  actions->addStretch(1);
+  QPushButton* no = makeButton(cancel, ButtonVariant::text, dialog);
+  QPushButton* yes = makeButton(confirm, ButtonVariant::filled, dialog);
+  actions->addWidget(no);
+  actions->addWidget(yes);
+  column->addLayout(actions);
+  dialog->setMinimumWidth(360);
+
+  QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(dialog, &QDialog::finished, dialog, [answer](int result) { answer(result == QDialog::Accepted); });
+  no->setFocus(Qt::OtherFocusReason);
+  dialog->open();
+}
+
 }  // namespace gui

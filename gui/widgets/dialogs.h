@@ -1,7 +1,7 @@
 #pragma once
-// The two small dialogs of the home screen, both opened without blocking: a list of options
-// to pick one from, and a text field to fill in. Each answers once, with nothing when the
-// user cancels or closes it.
+// The small dialogs of the home screen, all opened without blocking: a list of options to
+// pick one from, a text field to fill in, and a question to confirm. Each answers once, with
+// nothing (or no) when the user cancels or closes it.
 
 #include <QString>
 #include <QStringList>
@@ -40,5 +40,10 @@ using TextCheck = std::function<std::optional<QString>(const QString&)>;
 // the dialog with the text as typed (possibly empty). Where `check` finds a problem with
 // the text, the dialog stays open and shows it below the field instead.
 void showTextDialog(QWidget* parent, const TextDialogLabels& labels, DialogAnswer answer, TextCheck check = {});
+
+// A titled question: `text` and the two buttons. Confirming answers true; Cancel, Esc and
+// closing answer false. The focus starts on Cancel: a key pressed in haste confirms nothing.
+void showQuestionDialog(QWidget* parent, const QString& title, const QString& text, const QString& cancel,
+                        const QString& confirm, std::function<void(bool)> answer);
 
 }  // namespace gui

@@ -80,10 +80,13 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.setBrush(layer);
     painter.drawRoundedRect(shape, 8, 8);
   }
-  // Only the keyboard moves the focus here, so a focused chip always shows its ring.
+  // A focused chip always shows its ring. A band of the page's colour inside the ring keeps
+  // it apart from a chosen chip's own outline and fill, which are of the ring's colour family.
   if (hasFocus()) {
-    painter.setPen(QPen(s.primary, 2));
     painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(s.surface, 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 6, 6);
+    painter.setPen(QPen(s.primary, 2));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
   }
 

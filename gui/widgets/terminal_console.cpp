@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -281,7 +282,7 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
   connect(windowShortcut(this, QKeySequence::Find), &QAction::triggered, this, &TerminalConsole::_openFind);
   connect(_findBar, &TerminalFindBar::needleChanged, this, [this](const QString& needle) {
     const QModelIndex top = _list->indexAt(QPoint(0, 0));
-    _search->find(needle, top.isValid() ? _model->placeOf(top.row()).line : 0);
+    _search->find(needle, top.isValid() ? _model->placeOf(top.row()).line : 0, _findBar->caseSensitivity());
   });
   connect(_findBar, &TerminalFindBar::closed, this, &TerminalConsole::_closeFind);
   connect(_search, &TerminalSearch::changed, _list->viewport(), qOverload<>(&QWidget::update));
@@ -523,9 +524,18 @@ bool TerminalConsole::_dragGrip(QEvent* event) {
       setFixedHeight(_openHeight);
       return true;
     }
-    case QEvent::MouseButtonRelease: return true;
+    case QEvent::MouseButtonRelease:
+      if (height() != _dragHeight) emit openHeightDragged(_openHeight);
+      return true;
     default: return false;
   }
+}
+
+void TerminalConsole::setOpenHeight(int height) {
+  // A height remembered on a taller screen still leaves room above the console on this one.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().height() - kMinAbove : kOpenHeight;
+  _openHeight = std::clamp(height, kMinOpenHeight, std::max(kMinOpenHeight, room));
 }
 
 void TerminalConsole::_fitColumns() {

@@ -53,12 +53,17 @@ class TerminalConsole : public QWidget {
   std::optional<int> failureShown() const { return _failure; }
   // The height of the open console, as last dragged (for the rest of the session).
   static int openHeight() { return _openHeight; }
+  // Sets it as a drag would (at least kMinOpenHeight, leaving kMinAbove of the screen), for
+  // a height remembered from before.
+  static void setOpenHeight(int height);
   bool isMaximised() const { return _maximised; }
   // Maximised, the open console takes all the height the screen gives it.
   void setMaximised(bool maximised);
 
  signals:
   void maximisedChanged(bool maximised);
+  // A drag of the top edge ended at `height` (to be remembered).
+  void openHeightDragged(int height);
 
 
  protected:

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolButton>
 
 namespace gui {
 namespace {
@@ -20,7 +21,8 @@ const QColor kDim(0x9e, 0x9e, 0x9e);
 }  // namespace
 
 TerminalFindBar::TerminalFindBar(TerminalSearch& search, QWidget* parent)
-    : QWidget(parent), _search(search), _field(new QLineEdit(this)), _count(new QLabel(this)) {
+    : QWidget(parent), _search(search), _field(new QLineEdit(this)), _matchCase(new QToolButton(this)),
+      _count(new QLabel(this)) {
   setFixedHeight(24);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 0, 2, 0);
@@ -39,6 +41,30 @@ TerminalFindBar::TerminalFindBar(TerminalSearch& search, QWidget* parent)
   _field->setFont(font);
   _field->installEventFilter(this);
   row->addWidget(_field);
+
+  // Off, it reads as dim as the other buttons; on, bright and bold.
+  _matchCase->setText(QStringLiteral("Aa"));
+  _matchCase->setCheckable(true);
+  _matchCase->setAutoRaise(true);
+  _matchCase->setFixedSize(26, 22);
+  _matchCase->setToolTip(QStringLiteral("Match case (Alt+C)"));
+  _matchCase->setAccessibleName(QStringLiteral("Match case"));
+  _matchCase->setCursor(Qt::PointingHandCursor);
+  _matchCase->setFocusPolicy(Qt::NoFocus);
+  auto showMatchCase = [this, font](bool on) {
+    QPalette palette = _matchCase->palette();
+    palette.setColor(QPalette::ButtonText, on ? kText : kDim);
+    _matchCase->setPalette(palette);
+    QFont face = font;
+    face.setBold(on);
+    _matchCase->setFont(face);
+  };
+  showMatchCase(false);
+  connect(_matchCase, &QToolButton::toggled, this, [this, showMatchCase](bool on) {
+    showMatchCase(on);
+    emit needleChanged(_field->text());
+  });
+  row->addWidget(_matchCase);
 
   font.setPixelSize(11);
   _count->setFont(font);
@@ -71,6 +97,10 @@ void TerminalFindBar::open() {
   _field->selectAll();
 }
 
+Qt::CaseSensitivity TerminalFindBar::caseSensitivity() const {
+  return _matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
 void TerminalFindBar::dismiss() {
   hide();
   emit closed();
@@ -96,6 +126,10 @@ bool TerminalFindBar::eventFilter(QObject* watched, QEvent* event) {
     }
     if (key->key() == Qt::Key_Escape) {
       dismiss();
+      return true;
+    }
+    if (key->key() == Qt::Key_C && key->modifiers() == Qt::AltModifier) {
+      _matchCase->toggle();
       return true;
     }
   }

@@ -1,12 +1,14 @@
 #pragma once
-// The console's find bar: a field for the text to find, where the current match stands
-// among all of them, the previous and next buttons and a close button. Enter moves to the
-// next match, Shift+Enter to the previous one, Esc closes the bar.
+// The console's find bar: a field for the text to find, a toggle for matching case, where
+// the current match stands among all of them, the previous and next buttons and a close
+// button. Enter moves to the next match, Shift+Enter to the previous one, Alt+C turns
+// matching case on or off, Esc closes the bar.
 
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 namespace gui {
 
@@ -23,9 +25,11 @@ class TerminalFindBar : public QWidget {
   // Hides the bar (closed follows).
   void dismiss();
   QLineEdit* field() const { return _field; }
+  QToolButton* matchCaseButton() const { return _matchCase; }
+  Qt::CaseSensitivity caseSensitivity() const;
 
  signals:
-  // The text to find changed.
+  // The text to find changed, or whether its case must match.
   void needleChanged(const QString& needle);
   void closed();
 
@@ -38,6 +42,7 @@ class TerminalFindBar : public QWidget {
 
   TerminalSearch& _search;
   QLineEdit* _field;
+  QToolButton* _matchCase;
   QLabel* _count;
 };
 

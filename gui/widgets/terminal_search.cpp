@@ -14,8 +14,9 @@ TerminalSearch::TerminalSearch(const TerminalController& controller, QObject* pa
   _slice.callOnTimeout(this, &TerminalSearch::searchSlice);
 }
 
-void TerminalSearch::find(const QString& needle, qsizetype origin) {
+void TerminalSearch::find(const QString& needle, qsizetype origin, Qt::CaseSensitivity sensitivity) {
   _needle = needle;
+  _sensitivity = sensitivity;
   _origin = origin;
   _matches.clear();
   _current.reset();
@@ -39,8 +40,8 @@ void TerminalSearch::searchSlice() {
   const qsizetype step = std::max<qsizetype>(_needle.size(), 1);
   _controller.visitLines(_searched, [&](qsizetype line, const QString& text) {
     const QString shown = expandTabs(text);
-    for (qsizetype at = shown.indexOf(_needle, 0, Qt::CaseInsensitive); at >= 0 && !isCapped();
-         at = shown.indexOf(_needle, at + step, Qt::CaseInsensitive))
+    for (qsizetype at = shown.indexOf(_needle, 0, _sensitivity); at >= 0 && !isCapped();
+         at = shown.indexOf(_needle, at + step, _sensitivity))
       _matches.push_back({line, int(at)});
     _searched = line + 1;
     // The clock is read every so many lines: reading it costs more than a short line.

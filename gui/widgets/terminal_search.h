@@ -1,5 +1,5 @@
 #pragma once
-// Finding a text in the terminal's lines, ignoring case. A run may hold millions of lines, so
+// Finding a text in the terminal's lines, ignoring case or matching it. A run may hold millions of lines, so
 // the search goes through them a slice at a time, each slice a few milliseconds, between
 // which the window goes on drawing and answering. Lines that arrive later are searched as
 // they come.
@@ -37,7 +37,7 @@ class TerminalSearch : public QObject {
   // Starts searching for `needle` from the first line. The first match at or after line
   // `origin` becomes the current one (or, with none there, the first of all). An empty
   // needle finds nothing.
-  void find(const QString& needle, qsizetype origin);
+  void find(const QString& needle, qsizetype origin, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
   const QString& needle() const { return _needle; }
 
   qsizetype count() const { return qsizetype(_matches.size()); }
@@ -70,6 +70,7 @@ class TerminalSearch : public QObject {
 
   const TerminalController& _controller;
   QString _needle;
+  Qt::CaseSensitivity _sensitivity = Qt::CaseInsensitive;
   std::vector<Match> _matches;
   qsizetype _searched = 0;  // lines searched so far
   qsizetype _origin = 0;

@@ -1,6 +1,8 @@
 // The command grid: numbered selection in the order of the presses, renumbering, the run of
 // the selection in that order and its clearing, and the buttons that run at once.
 
+#include "gui/theme/color_scheme.h"
+#include "gui/theme/theme.h"
 #include "gui/widgets/command_grid.h"
 #include "screens_test_support.h"
 
@@ -207,6 +209,36 @@ TEST_F(CommandGridTest, TheKeyboardFocusShowsOnChipsAndButtons) {
     ASSERT_TRUE(tabTo(&grid_, targets[i])) << i;
     settle();
     EXPECT_NE(targets[i]->grab().toImage(), unfocused[i]) << "no ring on item " << i;
+  }
+}
+
+TEST_F(CommandGridTest, TheFocusRingOnAChosenChipStandsApartFromItsFillInBothForms) {
+  show({chain("build")});
+  grid_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&grid_));
+  struct Restore {
+    ~Restore() { Theme::apply(Brightness::light); }
+  } restore;
+  FilterChip* build = chip(&grid_, "build");
+  // Along the chip's left edge, halfway down: the ring, then the band inside it.
+  const auto edge = [&](int x) {
+    return build->grab().toImage().pixelColor(QPoint(x, build->height() / 2) * build->devicePixelRatioF());
+  };
+  for (Brightness form : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(form == Brightness::light ? "light" : "dark");
+    Theme::apply(form);
+    const ColorScheme& s = Theme::scheme();
+    press("build");  // chosen, and focused by the press
+    settle();
+    ASSERT_TRUE(build->isSelected() && build->hasFocus());
+    EXPECT_EQ(edge(1).rgb(), s.primary.rgb()) << "the ring";
+    EXPECT_EQ(edge(3).rgb(), s.surface.rgb()) << "the band that parts the ring from the fill";
+    EXPECT_GE(contrastRatio(s.surface, s.primary), 3.0) << "the ring stands out against the band";
+
+    button(&grid_, "Terminal")->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_NE(edge(3).rgb(), s.surface.rgb()) << "chosen without the focus: the fill reaches the outline";
+    press("build");  // not chosen any more
   }
 }
 

@@ -8,6 +8,7 @@
 #include "gui/widgets/project_sidebar.h"
 #include "gui/widgets/terminal_console.h"
 #include "gui/widgets/elided_label.h"
+#include "gui/widgets/icon_view.h"
 #include "gui/widgets/title_bar.h"
 #include "screens_test_support.h"
 
@@ -15,9 +16,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <functional>
 
 namespace gui {
 namespace {
@@ -451,6 +455,114 @@ TEST_F(HomeScreenTest, ALongRunEndingInTheBackgroundAsksForAttention) {
     ASSERT_TRUE(runUntil([&] { return consoleRows().count("Process exited with code 0") > ended; }));
     settle();
     EXPECT_EQ(attention.size(), c.alerts);
+  }
+}
+
+TEST_F(HomeScreenTest, QuittingWhileARunGoesOnAsksFirstByCtrlQAndByClosingAlike) {
+  mkdir("projects/alpha");
+  writeHgSettings("active: alpha\n");
+  // "build" goes on until it is stopped.
+  writeFile(cli_,
+            "#!/bin/bash\n"
+            "if [ \"$1\" = --help ]; then printf 'Additional project commands:\\n  build   Builds it\\n\\n'\n"
+            "else echo started; sleep 100; fi\n");
+  open();
+  ASSERT_TRUE(runUntil([&] { return commandChip(screen_.get(), "build") != nullptr; }));
+  auto activate = [&] {
+    screen_->show();
+    screen_->activateWindow();
+    return QTest::qWaitForWindowActive(screen_.get());
+  };
+  auto ctrlQ = [&] { QTest::keyClick(screen_.get(), Qt::Key_Q, Qt::ControlModifier); };
+  ASSERT_TRUE(activate());
+  ctrlQ();
+  EXPECT_TRUE(runUntil([&] { return !screen_->isVisible(); })) << "nothing runs: it quits at once";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  ASSERT_TRUE(activate());
+
+  click(commandChip(screen_.get(), "build"));
+  click(button(screen_.get(), "Run Selected (1)"));
+  ASSERT_TRUE(runUntil([&] { return consoleRows().contains("started"); }));
+  const struct {
+    const char* label;
+    std::function<void()> quit;
+  } ways[] = {{"Ctrl+Q", ctrlQ}, {"closing the window", [&] { screen_->close(); }}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.label);
+    way.quit();
+    QWidget* question = openDialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(label(question, "A command is still running. Quitting stops it."), nullptr);
+    EXPECT_TRUE(screen_->isVisible());
+    way.quit();  // asked once, however often it is pressed
+    settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), question);
+    click(button(question, "Cancel"));
+    ASSERT_TRUE(runUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(screen_->isVisible());
+    ASSERT_TRUE(activate());
+    EXPECT_EQ(consoleRows().back(), "started") << "the run goes on";
+  }
+
+  ctrlQ();
+  QWidget* question = openDialog();
+  ASSERT_NE(question, nullptr);
+  click(button(question, "Quit"));
+  EXPECT_TRUE(runUntil([&] { return !screen_->isVisible(); }, 10000));
+  EXPECT_EQ(consoleRows().back(), "Process stopped");
+}
+
+TEST_F(HomeScreenTest, TheConsoleOpensAsHighAsItWasLastDraggedAlsoAfterARestart) {
+  mkdir("projects/alpha");
+  writeHgSettings("active: alpha\n");
+  auto openConsole = [&] {
+    auto* console = screen_->findChild<TerminalConsole*>();
+    QTest::mouseClick(console->findChild<IconView*>()->parentWidget(), Qt::LeftButton, {}, QPoint(200, 16));
+    EXPECT_TRUE(runUntil([&] { return console->height() == TerminalConsole::openHeight(); }));
+    settle();
+    return console;
+  };
+  // Every test starts as a new process would.
+  struct FreshSession {
+    ~FreshSession() { TerminalConsole::setOpenHeight(TerminalConsole::kOpenHeight); }
+  } fresh;
+  open();
+  TerminalConsole* console = openConsole();
+  ASSERT_EQ(console->height(), TerminalConsole::kOpenHeight);
+  QWidget* grip = findOne<QWidget>(console, [](QWidget* w) { return w->toolTip() == "Drag to resize"; });
+  ASSERT_NE(grip, nullptr);
+  auto mouse = [&](QEvent::Type type, int up, Qt::MouseButtons buttons) {
+    const QPoint at(20, 2 - up);
+    QMouseEvent event(type, at, grip->mapToGlobal(at), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(grip, &event);
+  };
+  mouse(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+  mouse(QEvent::MouseMove, 40, Qt::LeftButton);
+  mouse(QEvent::MouseMove, 80, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, 80, Qt::NoButton);
+  ASSERT_EQ(console->height(), TerminalConsole::kOpenHeight + 80);
+  EXPECT_EQ(readFile(home() + "/.projects/gui-state.yml"), "console_height: 300\n");
+  EXPECT_EQ(QDir(home() + "/.projects").entryList(QDir::Files), (QStringList{"gui-state.yml", "projects.yml"}))
+      << "written in place, no file left beside it";
+  EXPECT_EQ(SettingsService::load(), settings_) << "the shared settings file is left alone";
+
+  const struct {
+    const char* label;
+    QByteArray stored;
+    int height;
+  } restarts[] = {
+      {"as dragged", "console_height: 300\n", 300},
+      {"too low for a console", "console_height: 3\n", TerminalConsole::kMinOpenHeight},
+      {"not a height", "console_height: [high\n", TerminalConsole::kOpenHeight},
+      {"not the window's file", "- a\n- b\n", TerminalConsole::kOpenHeight},
+  };
+  for (const auto& restart : restarts) {
+    SCOPED_TRACE(restart.label);
+    writeFile(home() + "/.projects/gui-state.yml", restart.stored);
+    screen_.reset();
+    TerminalConsole::setOpenHeight(TerminalConsole::kOpenHeight);
+    open();
+    EXPECT_EQ(openConsole()->height(), restart.height);
   }
 }
 

@@ -57,6 +57,21 @@ TEST_F(RunCapturedTest, OutputBecomesTypedLinesEndedByTheExitLine) {
                                                      {"Process exited with code 0", T::info}}));
 }
 
+TEST_F(RunCapturedTest, ACharacterCutBetweenTwoReadsArrivesWholeAndABrokenOneTakesNothingAfterIt) {
+  // Each pause makes the pipe give what came before it as a read of its own.
+  EXPECT_EQ(run("printf 'caf\\xc3'; sleep 0.3; printf '\\xa9 ok\\nbad \\xe2\\x82'; sleep 0.3; "
+                "printf 'A\\nend \\xf0\\x9f'"),
+            0);
+  ASSERT_EQ(terminal_->lineCount(), 5);
+  EXPECT_EQ(terminal_->textAt(1), QString::fromUtf8("café ok"));
+  // As the bytes read in one piece give them: the broken character shows as U+FFFD, and
+  // the letter after it stays.
+  EXPECT_EQ(terminal_->textAt(2), QString::fromUtf8("bad \xe2\x82" "A"));
+  EXPECT_TRUE(terminal_->textAt(2).endsWith(u"\uFFFDA"));
+  EXPECT_EQ(terminal_->textAt(3), QString::fromUtf8("end \xf0\x9f")) << "a character the end cuts still shows";
+  EXPECT_TRUE(terminal_->textAt(3).startsWith(u"end \uFFFD"));
+}
+
 TEST_F(RunCapturedTest, ExitCodesSignalsAndStandardError) {
   struct Case {
     const char* line;
@@ -165,7 +180,7 @@ TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn
     const char* label;
     QString line;
     int code;
-    QStringList output;  // before "Stopped"
+    QStringList output;  // before the exit line
   };
   const QString child = "echo $! >> pids; ";
   const Case cases[] = {
@@ -177,6 +192,8 @@ TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn
        "trap '' INT; sleep 100 & " + child + "echo ready; wait", -15, {"ready"}},
       {"a script that ignores interrupts and requests, ended outright",
        "trap '' INT TERM; (trap '' INT TERM; sleep 100) & " + child + "echo ready; wait", -9, {"ready"}},
+      {"a script that ignores interrupts and exits well on the request to end",
+       "trap '' INT; trap 'echo bye; exit 0' TERM; sleep 100 & " + child + "echo ready; wait", 0, {"ready", "bye"}},
       {"a script that leaves a child behind that ignores everything it can",
        "(trap '' INT TERM; sleep 100) & " + child + "trap 'exit 3' INT; echo ready; sleep 100", 3, {"ready"}},
   };
@@ -191,7 +208,7 @@ TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn
     EXPECT_EQ(await(done).result(), c.code);
     QList<TerminalLine> expected{{"$ " + c.line, T::command}};
     for (const QString& text : c.output) expected.append({text, T::stdout});
-    expected.append({{"Stopped", T::info}, {QString("Process exited with code %1").arg(c.code), T::stderr}});
+    expected.append({"Process stopped", T::info});
     EXPECT_EQ(terminal_->lines(), expected);
     EXPECT_FALSE(terminal_->isRunning());
     if (QFile::exists(dir_.path() + "/pids")) {

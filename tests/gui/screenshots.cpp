@@ -139,9 +139,13 @@ void shoot(const QString& root, const QString& form, const QString& out) {
           return n > 0 && lines->index(n - 1, 0).data().toString().startsWith("Process exited");
         }),
         "the run did not end");
-  // Two chips selected again, so that their badges show.
+  // Two chips selected again, so that their badges show; the last one has the keyboard
+  // focus, so that its ring shows on a chosen chip.
   click(chip("package"));
   click(chip("build"));
+  window.activateWindow();
+  QTest::qWaitForWindowActive(&window);
+  chip("build")->setFocus(Qt::TabFocusReason);
   runUntil([&] { return console->height() == gui::TerminalConsole::openHeight(); });
   settle();
   check(save(window.grab(), out + "/" + form + "-home.png"), "home screenshot");
@@ -160,7 +164,7 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   settle();
   check(save(window.grab(), out + "/" + form + "-running.png"), "running screenshot");
   click(find<QToolButton>(console, [](QToolButton* b) { return b->text() == "Stop"; }));
-  check(lastLineStarts("Process exited"), "the server did not stop");
+  check(lastLineStarts("Process stopped"), "the server did not stop");
   settle();
 
   // Text selected from the middle of one line into the next.

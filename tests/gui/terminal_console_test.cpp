@@ -259,6 +259,44 @@ TEST_F(TerminalConsoleTest, ReopeningFindLooksForItsTextAgain) {
   EXPECT_TRUE(runUntil([&] { return search->isComplete() && search->count() == 5; }));
 }
 
+TEST_F(TerminalConsoleTest, MatchCaseIsToggledByItsButtonAndByAltC) {
+  console_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&console_));
+  for (const char16_t* line : {u"Needle\n", u"needle\n", u"NEEDLE needle\n"}) terminal_.addOutput(line);
+  auto* search = console_.findChild<TerminalSearch*>();
+  QTest::keyClick(&console_, Qt::Key_F, Qt::ControlModifier);
+  QTest::keyClicks(findBar()->field(), "needle");
+  ASSERT_TRUE(runUntil([&] { return search->isComplete() && search->count() == 4; }));
+  QToolButton* matchCase = findBar()->matchCaseButton();
+  EXPECT_FALSE(matchCase->isChecked());
+
+  const struct {
+    const char* label;
+    std::function<void()> press;
+    bool on;
+    qsizetype count;
+  } steps[] = {
+      {"the button", [&] { QTest::mouseClick(matchCase, Qt::LeftButton); }, true, 2},
+      {"Alt+C in the field", [&] { QTest::keyClick(findBar()->field(), Qt::Key_C, Qt::AltModifier); }, false, 4},
+      {"Alt+C again", [&] { QTest::keyClick(findBar()->field(), Qt::Key_C, Qt::AltModifier); }, true, 2},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.label);
+    step.press();
+    EXPECT_EQ(matchCase->isChecked(), step.on);
+    EXPECT_TRUE(runUntil([&] { return search->isComplete() && search->count() == step.count; }));
+    EXPECT_EQ(findBar()->field()->text(), "needle") << "the key is no text";
+    EXPECT_TRUE(findBar()->field()->hasFocus());
+  }
+  EXPECT_EQ(search->match(1).line, 2) << "the exact case only";
+  EXPECT_EQ(search->match(1).column, 7);
+
+  // Reopened, the bar looks again as it was set.
+  QTest::keyClick(findBar()->field(), Qt::Key_Escape);
+  QTest::keyClick(&console_, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(runUntil([&] { return search->isComplete() && search->count() == 2; }));
+}
+
 TEST_F(TerminalConsoleTest, AFailureWhileClosedMarksTheHeaderUntilItIsOpened) {
   auto mark = [&] {
     return findOne<QLabel>(&console_, [](QLabel* l) { return l->text().startsWith("Failed: exit code"); });
@@ -452,9 +490,7 @@ TEST_F(TerminalConsoleTest, StopInTheHeaderOrCtrlPeriodStopsTheRunOpenOrClosed) 
     caughtUp();
     EXPECT_FALSE(shown(stopButton()));
     EXPECT_FALSE(shown(spinner()));
-    const int n = int(terminal_.lineCount());
-    EXPECT_EQ(terminal_.textAt(n - 2), "Stopped");
-    EXPECT_EQ(terminal_.textAt(n - 1), "Process exited with code -2");
+    EXPECT_EQ(terminal_.textAt(terminal_.lineCount() - 1), "Process stopped");
   }
 }
 

@@ -106,6 +106,9 @@ TEST_F(TerminalControllerTest, ACarriageReturnRewritesTheOpenLineAsATerminalDoes
        {"done         "}},
       {"backspace steps back", {u"spin |\b/\b-\n"}, {"spin -"}},
       {"a line of nothing but a return is no line", {u"\r\nx\n"}, {"x"}},
+      {"a sequence cut short keeps the line's end", {u"one\x1b[3\ntwo\x1b\nthree\x1b[1;", u"\n4\x1b(\n"},
+       {"one", "two", "three", "4"}},
+      {"a return inside a sequence ends it and acts", {u"abc\x1b[1\r", u"mX\n"}, {"mXc"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -215,9 +218,11 @@ TEST_F(TerminalControllerTest, EveryLineOfALongMixedRunReadsBackExactly) {
   }
 }
 
-TEST_F(TerminalControllerTest, StopIsOnlyARequestAndStoppedIsAnInfoLine) {
+TEST_F(TerminalControllerTest, StopIsOnlyARequestAndAStoppedRunEndsWithOneInfoLine) {
   int requests = 0;
   QObject::connect(&terminal_, &TerminalController::stopRequested, [&] { ++requests; });
+  QList<std::pair<int, bool>> ended;
+  QObject::connect(&terminal_, &TerminalController::runEnded, [&](int code, bool stopped) { ended.append({code, stopped}); });
   terminal_.stop();
   EXPECT_EQ(requests, 0) << "nothing runs, nothing to stop";
   terminal_.addCommand("serve");
@@ -226,9 +231,15 @@ TEST_F(TerminalControllerTest, StopIsOnlyARequestAndStoppedIsAnInfoLine) {
   EXPECT_EQ(requests, 1);
   EXPECT_EQ(notifications_, 1) << "the header shows the stop under way";
   EXPECT_TRUE(terminal_.isRunning());
-  terminal_.markStopped();
-  EXPECT_EQ(notifications_, 2);
-  EXPECT_EQ(terminal_.line(1), (TerminalLine{"Stopped", T::info}));
+  terminal_.addOutput(u"half a line", 7);
+  notifications_ = 0;
+  terminal_.markStopped(-15, 7);
+  EXPECT_EQ(notifications_, 1);
+  EXPECT_FALSE(terminal_.isRunning());
+  EXPECT_EQ(terminal_.lines(), (QList<TerminalLine>{{"$ serve", T::command},
+                                                    {"half a line", T::stdout},
+                                                    {"Process stopped", T::info}}));
+  EXPECT_EQ(ended, (QList<std::pair<int, bool>>{{-15, true}})) << "the code still reaches those who ask";
 }
 
 TEST(TerminalLineTypeTest, TextFormNamesTheValue) {
