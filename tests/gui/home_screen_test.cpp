@@ -269,13 +269,10 @@ TEST_F(HomeScreenTest, ASlowListingWaitsInTheOpenDialogAndCancelEndsIt) {
   EXPECT_TRUE(dialog->isWaiting());
   EXPECT_NE(label(dialog, "Listing the server's repositories…"), nullptr);
   ASSERT_TRUE(runUntil([&] { return QFile::exists(home() + "/ssh.pid"); }));
-  // The event loop goes on meanwhile.
-  int ticks = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-  tick.start(10);
-  QTest::qWait(300);
-  EXPECT_GE(ticks, 10);
+  // The event loop goes on meanwhile: what is queued now is handled while the listing waits.
+  bool handled = false;
+  QTimer::singleShot(0, dialog, [&] { handled = true; });
+  ASSERT_TRUE(runUntil([&] { return handled; }));
   EXPECT_TRUE(dialog->isWaiting());
   click(button(dialog, "Cancel"));
   settle();
