@@ -46,6 +46,9 @@ std::string _command_listing(const std::vector<CompletionEntry>& entries);
 // characters; at most 10000 names.
 std::vector<std::string> _parse_convoy_hosts(std::string_view output);
 
+// Whether `args` is one of the hidden commands, which come before any project script.
+bool _is_completion_request(const std::vector<std::string>& args);
+
 // Answers the hidden commands; nothing where `args` asks for something else.
 std::optional<int> _answer_completion_request(const std::vector<std::string>& args, const CLI::App& builtins,
                                               const std::filesystem::path& cwd);
