@@ -1,5 +1,7 @@
 #include "cli/completions.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <iostream>

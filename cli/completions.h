@@ -4,8 +4,6 @@
 // of their own; the commands, variants and descriptions always come from the tool, in the
 // folder where Tab was pressed.
 
-#include <CLI/CLI.hpp>
-
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -14,6 +12,12 @@
 #include <vector>
 
 #include "cli/project_scripts.h"
+
+// Only referred to here: the parser's header builds objects of its own at start in every
+// file that includes it, and a dispatch reads this header without using the parser.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace cli {
 

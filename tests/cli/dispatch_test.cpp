@@ -371,6 +371,24 @@ TEST(Dispatch, EndOfOptionsBeforeTheCommand) {
   EXPECT_EQ(build.out, "build x\n");
 }
 
+// The hidden commands of shell completion answer before any script of their name, which
+// runs only where more words follow (completion never calls the tool so).
+TEST(Dispatch, CompletionCommandsComeBeforeScriptsOfTheirName) {
+  Fixture project;
+  project.script("__commands.sh", kEcho).script("__hosts.sh", kEcho);
+  auto listing = project.args({"__commands"}).run();
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_NE(listing.out.find("__hosts\t"), std::string::npos) << listing.out;
+  EXPECT_EQ(listing.out.find(".project/"), std::string::npos) << listing.out;
+  auto hosts = project.args({"__hosts"}).run();
+  EXPECT_EQ(hosts.out.find(".project/"), std::string::npos) << hosts.out;
+  for (const char* name : {"__commands", "__hosts"}) {
+    auto script = project.args({name, "x"}).run();
+    EXPECT_EQ(script.status, 0) << script.err;
+    EXPECT_EQ(script.out, ".project/" + std::string(name) + ".sh|x|");
+  }
+}
+
 struct CommandHelpCase {
   const char* name;
   friend void PrintTo(const CommandHelpCase& c, std::ostream* os) { *os << c.name; }
