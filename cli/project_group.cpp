@@ -51,8 +51,12 @@ std::vector<std::string> format_row(const Row& row, std::optional<int> width) {
   std::string line = "  " + name;
   line.append(22 - std::min<size_t>(22, qel::utilities::display_width(name)), ' ');
   line += ' ';
-  if (!width) return {line + text};
   std::vector<std::string> lines;
+  if (!width) {
+    line += text;
+    lines.push_back(std::move(line));
+    return lines;
+  }
   size_t used = qel::utilities::display_width(line);
   bool line_has_text = false;
   for (size_t at = 0; at < text.size();) {
@@ -79,7 +83,8 @@ void append_section(std::string& out, const char* header, std::vector<Row> rows,
   if (rows.empty()) return;
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
   auto line = [&](const std::string& text) {
-    out += dim ? fmt::format(fmt::emphasis::faint, "{}", text) : text;
+    if (dim) out += fmt::format(fmt::emphasis::faint, "{}", text);
+    else out += text;
     out += '\n';
   };
   line(header);
@@ -291,12 +296,13 @@ void ProjectGroup::_print_enhanced_help() const {
   auto table = _discover_project_scripts(cwd_);
   std::vector<Row> project, tool, defaults, additional;
   if (table) {
-    for (const auto& [name, entry] : table->commands) {
+    // The descriptions move into the rows: below, the table is only asked for names.
+    for (auto& [name, entry] : table->commands) {
       if (!is_default_command(name)) {
-        additional.push_back({name, entry.desc});
+        additional.push_back({name, std::move(entry.desc)});
         continue;
       }
-      std::string text = entry.desc;
+      std::string text = std::move(entry.desc);
       if (!entry.variants.empty()) {
         std::vector<std::string> names;
         for (const auto& [variant, file] : entry.variants) names.push_back(variant);

@@ -242,7 +242,7 @@ std::optional<ScriptEntry> _find_project_script(const fs::path& base_dir, std::s
 
 std::string _describe_entry(const std::string& name, const ScriptEntry& entry) {
   const std::string& file = entry.base_file ? *entry.base_file : entry.variants.front().second;
-  if (auto help = _extract_script_help(entry.dot_project / qel::utilities::utf8_path(file))) return *help;
+  if (auto help = _extract_script_help(entry.dot_project / qel::utilities::utf8_path(file))) return std::move(*help);
   return qel::utilities::printable(name_as_description(name));
 }
 
