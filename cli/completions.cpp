@@ -1,5 +1,7 @@
 #include "cli/completions.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -281,15 +283,18 @@ std::vector<std::string> _parse_convoy_hosts(std::string_view output) {
   return hosts;
 }
 
+bool _is_completion_request(const std::vector<std::string>& args) {
+  return args.size() == 1 && (args.front() == COMMAND_LISTING || args.front() == HOST_LISTING);
+}
+
 std::optional<int> _answer_completion_request(const std::vector<std::string>& args, const CLI::App& builtins,
                                               const fs::path& cwd) {
-  if (args.size() != 1) return std::nullopt;
+  if (!_is_completion_request(args)) return std::nullopt;
   if (args.front() == COMMAND_LISTING) {
     write_out(_command_listing(_completion_entries(builtins, _discover_project_scripts(cwd))));
     return 0;
   }
-  if (args.front() == HOST_LISTING) return print_convoy_hosts(cwd);
-  return std::nullopt;
+  return print_convoy_hosts(cwd);
 }
 
 std::optional<std::string> _completion_script(std::string_view shell) {

@@ -4,8 +4,6 @@
 // of their own; the commands, variants and descriptions always come from the tool, in the
 // folder where Tab was pressed.
 
-#include <CLI/CLI.hpp>
-
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -14,6 +12,12 @@
 #include <vector>
 
 #include "cli/project_scripts.h"
+
+// Only referred to here: the parser's header builds objects of its own at start in every
+// file that includes it, and a dispatch reads this header without using the parser.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace cli {
 
@@ -45,6 +49,9 @@ std::string _command_listing(const std::vector<CompletionEntry>& entries);
 // first word of each line, without blank lines, comment lines and names that hold control
 // characters; at most 10000 names.
 std::vector<std::string> _parse_convoy_hosts(std::string_view output);
+
+// Whether `args` is one of the hidden commands, which come before any project script.
+bool _is_completion_request(const std::vector<std::string>& args);
 
 // Answers the hidden commands; nothing where `args` asks for something else.
 std::optional<int> _answer_completion_request(const std::vector<std::string>& args, const CLI::App& builtins,

@@ -1,6 +1,7 @@
 #include "cli/last_project.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -52,6 +53,14 @@ void _cache_last_project(const fs::path& dir) {
   // system flush it, which costs more than the rest of a dispatch; the same text stays.
   if (holds(last, text)) return;
   qel::utilities::write_file_atomically(last, text);
+}
+
+void _record_last_project(const fs::path& dir) {
+  try {
+    _cache_last_project(dir);
+  } catch (const std::exception& e) {
+    std::cerr << "Warning: cannot record the last project: " << e.what() << '\n';
+  }
 }
 
 }  // namespace cli

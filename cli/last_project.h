@@ -14,4 +14,8 @@ std::filesystem::path PROJECTS_CACHE_DIR();
 // the previous file then stays as it was. A file that already holds the path is left alone.
 void _cache_last_project(const std::filesystem::path& dir);
 
+// The step before every command the tool runs: records `dir` as above. A failure is one
+// warning line on standard error and no more, for the command matters more than the record.
+void _record_last_project(const std::filesystem::path& dir);
+
 }  // namespace cli

@@ -1,5 +1,6 @@
-// The `projects` tool: hands its arguments to the command group and ends with the status of
-// the command that ran.
+// The `projects` tool: starts a project script straight away where the arguments ask for
+// nothing else, hands them to the command group otherwise, and ends with the status of the
+// command that ran.
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cli/project_group.h"
+#include "cli/script_dispatch.h"
 #include "cli/tool_entry.h"
 #include "qel/project/project.h"
 #include "qel/shell/process.h"
@@ -37,9 +39,17 @@ int checked_output(int status) {
 int main(int argc, char** argv) {
   try {
     cli::ToolConsole console;
-    std::string prog = cli::_program_name(argc > 0 ? argv[0] : nullptr);
-    cli::ProjectGroup group(prog);
-    int status = qel::Project::Run(std::ref(group), argc, argv);
+    const char* argv0 = argc > 0 ? argv[0] : nullptr;
+    int status = qel::Project::Run(
+        [argv0](const std::vector<std::string>& args) {
+          const std::filesystem::path cwd = std::filesystem::current_path();
+          // Most runs start a project script; building the parser's command table would
+          // cost that start more than everything else the tool does before the script.
+          if (auto status = cli::_dispatch_script_directly(args, cwd)) return *status;
+          cli::ProjectGroup group(cli::_program_name(argv0), cwd);
+          return group(args);
+        },
+        argc, argv);
     return checked_output(qel::exit_status_for(status));
   } catch (const std::bad_alloc&) {
     std::cerr << "Error: out of memory\n";

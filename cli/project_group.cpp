@@ -11,6 +11,7 @@
 #include "cli/builtin_commands.h"
 #include "cli/completions.h"
 #include "cli/last_project.h"
+#include "cli/script_dispatch.h"
 #include "cli/script_help.h"
 #include "cli/self_path.h"
 #include "cli/usage_errors.h"
@@ -50,8 +51,12 @@ std::vector<std::string> format_row(const Row& row, std::optional<int> width) {
   std::string line = "  " + name;
   line.append(22 - std::min<size_t>(22, qel::utilities::display_width(name)), ' ');
   line += ' ';
-  if (!width) return {line + text};
   std::vector<std::string> lines;
+  if (!width) {
+    line += text;
+    lines.push_back(std::move(line));
+    return lines;
+  }
   size_t used = qel::utilities::display_width(line);
   bool line_has_text = false;
   for (size_t at = 0; at < text.size();) {
@@ -78,7 +83,8 @@ void append_section(std::string& out, const char* header, std::vector<Row> rows,
   if (rows.empty()) return;
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
   auto line = [&](const std::string& text) {
-    out += dim ? fmt::format(fmt::emphasis::faint, "{}", text) : text;
+    if (dim) out += fmt::format(fmt::emphasis::faint, "{}", text);
+    else out += text;
     out += '\n';
   };
   line(header);
@@ -182,16 +188,13 @@ CLI::App* ProjectGroup::add_script_command(const std::string& name, ScriptEntry 
       ->description("Passed on to the script as they are")
       ->expected(0, CLI::detail::expected_max_vector_size);
   script_entry_ = std::move(entry);
-  actions_[cmd] = [this, name] { return run_script_command(name, script_entry_, script_args_); };
+  actions_[cmd] = [this, name] { return _run_script_command(name, script_entry_, script_args_); };
   script_command_ = cmd;
   return cmd;
 }
 
 CLI::App* ProjectGroup::get_command(const std::string& cmd_name) {
-  // Only this command's scripts are needed, and none of their descriptions.
-  auto table = _discover_project_scripts(cwd_, _current_platform(), Descriptions::skip, cmd_name);
-  if (table)
-    if (const ScriptEntry* entry = table->find(cmd_name)) return add_script_command(cmd_name, *entry);
+  if (auto entry = _find_project_script(cwd_, cmd_name)) return add_script_command(cmd_name, std::move(*entry));
   return find_subcommand(app_, cmd_name);
 }
 
@@ -240,16 +243,12 @@ std::optional<int> ProjectGroup::parse_args(const std::vector<std::string>& give
     }
   }
   if (command && command == script_command_) {
-    // A script gets the arguments after its name exactly as they were given, options it
-    // does not know included; "--" ends the options and is dropped. The parser sees only
-    // what comes before, the name, and --help where the command's help is asked for.
-    std::vector<std::string> rest(command_at + 1, args.end());
-    auto end_of_options = std::find(rest.begin(), rest.end(), "--");
-    bool wants_help = std::find(rest.begin(), end_of_options, kHelpFlag) != end_of_options;
-    if (end_of_options != rest.end()) rest.erase(end_of_options);
-    script_args_ = std::move(rest);
+    // The parser sees only what comes before the script's arguments, the name, and --help
+    // where the command's help is asked for.
+    ScriptArguments given = _script_arguments({command_at + 1, args.end()});
+    script_args_ = std::move(given.args);
     parser_args.assign(args.begin(), command_at + 1);
-    if (wants_help) {
+    if (given.wants_help) {
       parser_args.push_back(kHelpFlag);
       script_command_->description(_describe_entry(*command_at, script_entry_));
     }
@@ -280,29 +279,7 @@ int ProjectGroup::operator()(const std::vector<std::string>& args) {
   return chosen_();
 }
 
-void ProjectGroup::main() {
-  try {
-    _cache_last_project(cwd_);
-  } catch (const std::exception& e) {
-    std::cerr << "Warning: cannot record the last project: " << e.what() << '\n';
-  }
-}
-
-int ProjectGroup::run_script_command(const std::string& name, const ScriptEntry& entry,
-                                     const std::vector<std::string>& args) const {
-  if (!args.empty())
-    if (const std::string* file = entry.variant_file(args.front()))
-      return _run_project_script(entry, *file, {args.begin() + 1, args.end()});
-  if (!entry.base_file) {
-    std::string variants;
-    for (const auto& [variant, file] : entry.variants) variants += (variants.empty() ? "'" : ", '") + variant + "'";
-    const std::string shown = qel::utilities::printable(name);
-    std::cout << "No default script for '" << shown << "' — try: " << shown << " [" << qel::utilities::printable(variants)
-              << "]\n";
-    return 1;
-  }
-  return _run_project_script(entry, *entry.base_file, args);
-}
+void ProjectGroup::main() { _record_last_project(cwd_); }
 
 std::optional<std::string> ProjectGroup::_cli_help() const {
   fs::path folder = own_program_folder();
@@ -319,12 +296,13 @@ void ProjectGroup::_print_enhanced_help() const {
   auto table = _discover_project_scripts(cwd_);
   std::vector<Row> project, tool, defaults, additional;
   if (table) {
-    for (const auto& [name, entry] : table->commands) {
+    // The descriptions move into the rows: below, the table is only asked for names.
+    for (auto& [name, entry] : table->commands) {
       if (!is_default_command(name)) {
-        additional.push_back({name, entry.desc});
+        additional.push_back({name, std::move(entry.desc)});
         continue;
       }
-      std::string text = entry.desc;
+      std::string text = std::move(entry.desc);
       if (!entry.variants.empty()) {
         std::vector<std::string> names;
         for (const auto& [variant, file] : entry.variants) names.push_back(variant);

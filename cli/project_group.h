@@ -62,7 +62,6 @@ class ProjectGroup {
  private:
   CLI::App* add_builtin(CLI::App& parent, const std::string& name, const std::string& help, std::function<int()> run);
   CLI::App* add_script_command(const std::string& name, ScriptEntry entry);
-  int run_script_command(const std::string& name, const ScriptEntry& entry, const std::vector<std::string>& args) const;
 
   CLI::App app_;
   std::filesystem::path cwd_;

@@ -103,6 +103,16 @@ bool is_script_name(std::string_view name) {
 
 std::string_view stem_of(std::string_view name) { return name.substr(0, name.rfind('.')); }
 
+// Whether the script file belongs to the command `only` (any command without it). A
+// command is the part of the name before its first dot, so a name that does not begin with
+// `only` and a dot is passed over without being split: a dispatch meets every other
+// command's files too, and most of its listing time went into splitting them.
+bool belongs_to(std::string_view name, std::optional<std::string_view> only) {
+  if (!only) return true;
+  if (name.size() <= only->size() || !name.starts_with(*only) || name[only->size()] != '.') return false;
+  return classify(stem_of(name)).command == *only;
+}
+
 [[noreturn]] void cannot_list(const fs::path& dir, std::error_code ec) {
   throw std::runtime_error("cannot list " + dir.string() + ": " + ec.message());
 }
@@ -118,7 +128,7 @@ std::vector<std::string> list_scripts(const fs::path& dir, std::optional<std::st
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
     std::string_view name = entry->d_name;
-    if (!is_script_name(name) || (only && classify(stem_of(name)).command != *only)) continue;
+    if (!is_script_name(name) || !belongs_to(name, only)) continue;
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat info {};
@@ -138,7 +148,7 @@ std::vector<std::string> list_scripts(const fs::path& dir, std::optional<std::st
     if (ec) cannot_list(dir, ec);
     std::string name = it->path().filename().string();
     std::error_code type_ec;
-    if (only && classify(stem_of(name)).command != *only) continue;
+    if (!belongs_to(name, only)) continue;
     if (is_script_name(name) && it->is_regular_file(type_ec)) names.push_back(std::move(name));
   }
   if (ec) cannot_list(dir, ec);
@@ -223,9 +233,16 @@ std::optional<ScriptTable> _discover_project_scripts(const fs::path& base_dir, c
   return table;
 }
 
+std::optional<ScriptEntry> _find_project_script(const fs::path& base_dir, std::string_view name) {
+  auto table = _discover_project_scripts(base_dir, _current_platform(), Descriptions::skip, name);
+  if (!table) return std::nullopt;
+  if (const ScriptEntry* entry = table->find(name)) return *entry;
+  return std::nullopt;
+}
+
 std::string _describe_entry(const std::string& name, const ScriptEntry& entry) {
   const std::string& file = entry.base_file ? *entry.base_file : entry.variants.front().second;
-  if (auto help = _extract_script_help(entry.dot_project / qel::utilities::utf8_path(file))) return *help;
+  if (auto help = _extract_script_help(entry.dot_project / qel::utilities::utf8_path(file))) return std::move(*help);
   return qel::utilities::printable(name_as_description(name));
 }
 

@@ -50,6 +50,10 @@ std::optional<ScriptTable> _discover_project_scripts(const std::filesystem::path
                                                      Descriptions descriptions = Descriptions::read,
                                                      std::optional<std::string_view> only = std::nullopt);
 
+// The entry of the command `name` in the folder `.project` inside `base_dir`, without its
+// description: the one lookup a dispatch makes, whether through the parser or not.
+std::optional<ScriptEntry> _find_project_script(const std::filesystem::path& base_dir, std::string_view name);
+
 // The description of an entry: its script's help comment, else one made from the name; in
 // either, control characters come back as '?'.
 std::string _describe_entry(const std::string& name, const ScriptEntry& entry);

@@ -28,6 +28,15 @@ bool starts_with_lower(std::string_view line, std::string_view lower_prefix) {
   return true;
 }
 
+// Where the line that starts at `pos` ends (at its CR or LF), or npos. A plain loop: the
+// library's search for either of two characters looks each character up in the set, which
+// took the help screen longer than reading the scripts.
+size_t line_end(std::string_view text, size_t pos) {
+  for (size_t at = pos; at < text.size(); ++at)
+    if (text[at] == '\n' || text[at] == '\r') return at;
+  return std::string_view::npos;
+}
+
 // The help comment stands within the first lines, so only this much of a script is read:
 // a script of any size costs the same, and a one-line script of many megabytes is not
 // searched at all beyond it.
@@ -41,7 +50,7 @@ std::optional<std::string> _script_help_in(std::string_view text, bool whole_fil
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   size_t pos = 0;
   while (pos < text.size()) {
-    const size_t end = text.find_first_of("\r\n", pos);
+    const size_t end = line_end(text, pos);
     // A line that runs past the part read is not a line this reader can decide on.
     if (end == std::string_view::npos && !whole_file) return std::nullopt;
     const std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,14 +50,18 @@ std::optional<std::filesystem::path> find_program(const std::string& name, const
   }
   if (!search_path) search_path = std::getenv("PATH");
   std::string_view rest = search_path ? search_path : "/usr/local/bin:/usr/bin:/bin";
+  // Plain strings until a program is found: every script the tool starts is looked up here,
+  // and a path object built for each folder of a long PATH cost more than the search.
+  std::string candidate;
   while (true) {
     auto colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    std::filesystem::path candidate = std::filesystem::path(dir) / name;
-    std::error_code ec;
-    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate, ec))
-      return candidate;
+    std::string_view dir = rest.substr(0, colon);
+    candidate.assign(dir.empty() ? std::string_view(".") : dir);
+    if (candidate.back() != '/') candidate += '/';
+    candidate += name;
+    struct stat info {};
+    if (::access(candidate.c_str(), X_OK) == 0 && !(::stat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+      return std::filesystem::path(std::move(candidate));
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }

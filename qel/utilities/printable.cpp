@@ -90,6 +90,15 @@ constexpr std::pair<char32_t, char32_t> kWide[] = {
     {0x20000, 0x2fffd}, {0x30000, 0x3fffd},
 };
 
+// The length of the run of printable ASCII (space to '~') that `text` begins with: such
+// text stays as it is and takes a column per byte. Names and help texts are mostly that, and
+// a help screen passes hundreds of them through here.
+size_t plain_ascii_prefix(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && text[at] >= 0x20 && text[at] < 0x7f) ++at;
+  return at;
+}
+
 bool is_wide(char32_t code) {
   auto after = std::upper_bound(std::begin(kWide), std::end(kWide), code,
                                 [](char32_t c, const auto& range) { return c < range.first; });
@@ -105,9 +114,12 @@ bool has_control_character(std::string_view text, bool tab_allowed) {
 }
 
 std::string printable(std::string_view text) {
+  const size_t plain = plain_ascii_prefix(text);
+  if (plain == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
+  out.append(text, 0, plain);
+  for (size_t at = plain; at < text.size();) {
     if (size_t length = control_length(text, at)) {
       out += '?';
       at += length;
@@ -122,8 +134,8 @@ std::string printable(std::string_view text) {
 }
 
 size_t display_width(std::string_view text) {
-  size_t width = 0;
-  for (size_t at = 0; at < text.size();) {
+  size_t width = plain_ascii_prefix(text);
+  for (size_t at = width; at < text.size();) {
     const Decoded character = decode(text, at);
     width += is_wide(character.code) ? 2 : 1;
     at += character.length;

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                      ".project/build.web.sh|--|--help|"},
         DispatchCase{"DoubleDashBeforeTheVariant", kBuild, {"build", "--", "web"}, ".project/build.web.sh|"},
         DispatchCase{"PlatformScriptFirst", {"build.sh", "build.linux.sh"}, {"build"}, ".project/build.linux.sh|"},
+        DispatchCase{"NameThatStartsAnother", {"build-all.sh", "build.sh", "build_x.web.sh", "builder.sh"}, {"build", "web"},
+                     ".project/build.sh|web|"},
+        DispatchCase{"NameThatAnotherStarts", {"build.sh", "builder.web.sh"}, {"builder", "web"}, ".project/builder.web.sh|"},
         DispatchCase{"ScriptShadowsTheToolsCommand", {"create.sh"}, {"create", "foo"}, ".project/create.sh|foo|"},
         DispatchCase{"ToolOnlyNameFromAScript", {"gui.sh"}, {"gui"}, ".project/gui.sh|"},
         DispatchCase{"NameWithABlank", {"a b.sh"}, {"a b"}, ".project/a b.sh|"},
@@ -369,6 +372,24 @@ TEST(Dispatch, EndOfOptionsBeforeTheCommand) {
   auto build = project.args({"--", "build", "x"}).run();
   EXPECT_EQ(build.status, 0) << build.err;
   EXPECT_EQ(build.out, "build x\n");
+}
+
+// The hidden commands of shell completion answer before any script of their name, which
+// runs only where more words follow (completion never calls the tool so).
+TEST(Dispatch, CompletionCommandsComeBeforeScriptsOfTheirName) {
+  Fixture project;
+  project.script("__commands.sh", kEcho).script("__hosts.sh", kEcho);
+  auto listing = project.args({"__commands"}).run();
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_NE(listing.out.find("__hosts\t"), std::string::npos) << listing.out;
+  EXPECT_EQ(listing.out.find(".project/"), std::string::npos) << listing.out;
+  auto hosts = project.args({"__hosts"}).run();
+  EXPECT_EQ(hosts.out.find(".project/"), std::string::npos) << hosts.out;
+  for (const char* name : {"__commands", "__hosts"}) {
+    auto script = project.args({name, "x"}).run();
+    EXPECT_EQ(script.status, 0) << script.err;
+    EXPECT_EQ(script.out, ".project/" + std::string(name) + ".sh|x|");
+  }
 }
 
 struct CommandHelpCase {
