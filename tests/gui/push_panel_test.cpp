@@ -35,7 +35,7 @@ class PushPanelTest : public testing::Test {
               "  echo '3 machines: 1 ok, 2 failed (db timed out, web2)'; exit 1 ;;\n"
               "esac\n");
     QFile::setPermissions(convoy_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(QDir().mkpath(project_.path() + "/app"));
+    EXPECT_TRUE(QDir().mkpath(project_.path() + "/app"));
   }
 
   void open() {
@@ -85,13 +85,13 @@ TEST_F(PushPanelTest, EachMachineShowsItsStateAndLinesAsConvoyStreamsThem) {
   ASSERT_TRUE(runUntil([&] { return rows(machines()).contains("web1 — running") && output()->toPlainText().contains("web1: Already"); }));
   EXPECT_TRUE(panel_->isRunning());
   EXPECT_EQ(rows(machines()), (QStringList{"All machines", "db — running", "web1 — running", "web2 — running"}));
-  EXPECT_TRUE(button(panel_, "Stop")->isVisible());
+  EXPECT_NE(button(panel_, "Stop"), nullptr);
 
   ASSERT_TRUE(runUntil([&] { return !panel_->isRunning(); }, 20000));
   settle();
   EXPECT_EQ(rows(machines()), (QStringList{"All machines", "db — timed out", "web1 — ok", "web2 — failed"}));
   EXPECT_NE(label(panel_, "3 machines: 1 ok, 2 failed (db timed out, web2)"), nullptr);
-  EXPECT_FALSE(button(panel_, "Stop")->isVisible());
+  EXPECT_EQ(button(panel_, "Stop"), nullptr) << "Stop goes with the run";
   // The real tool handed the chosen names to convoy with its remote command.
   EXPECT_EQ(convoyArgs(), (QStringList{"exec", "web", "db", "--", "git pull && project reinstall"}));
 
