@@ -69,6 +69,7 @@ PushPanel::PushPanel(const QString& name, const QString& folder, QWidget* parent
   chooseColumn->setContentsMargins(0, 0, 0, 0);
   chooseColumn->addWidget(_status);
   chooseColumn->addSpacing(8);
+  _choices->setObjectName(QStringLiteral("choices"));
   _choices->setFrameShape(QFrame::NoFrame);
   chooseColumn->addWidget(_choices, 1);
   connect(_choices, &QListWidget::itemChanged, this, &PushPanel::_updateChoice);
@@ -79,6 +80,7 @@ PushPanel::PushPanel(const QString& name, const QString& folder, QWidget* parent
   auto* runColumn = new QVBoxLayout(run);
   runColumn->setContentsMargins(0, 0, 0, 0);
   auto* panes = new QHBoxLayout;
+  _machines->setObjectName(QStringLiteral("machines"));
   _machines->setFrameShape(QFrame::NoFrame);
   _machines->setFixedWidth(220);
   connect(_machines, &QListWidget::currentRowChanged, this, &PushPanel::_showLines);

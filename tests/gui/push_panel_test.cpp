@@ -46,8 +46,8 @@ class PushPanelTest : public testing::Test {
   }
   ~PushPanelTest() override { delete panel_; }
 
-  QListWidget* choices() { return panel_->findChildren<QListWidget*>()[0]; }
-  QListWidget* machines() { return panel_->findChildren<QListWidget*>()[1]; }
+  QListWidget* choices() { return panel_->findChild<QListWidget*>("choices"); }
+  QListWidget* machines() { return panel_->findChild<QListWidget*>("machines"); }
   QPlainTextEdit* output() { return panel_->findChild<QPlainTextEdit*>(); }
   QStringList rows(QListWidget* list) {
     QStringList texts;

@@ -129,7 +129,7 @@ void shootRuns(QWidget* window, const QString& form, const QString& out, int& fa
   auto* panel = window->findChild<gui::PushPanel*>();
   check(panel != nullptr, "no push panel");
   if (!panel) return;
-  auto* choices = panel->findChildren<QListWidget*>()[0];
+  auto* choices = panel->findChild<QListWidget*>("choices");
   check(runUntil([&] { return choices->count() == 4; }, 10000), "the machines were not listed");
   choices->item(0)->setCheckState(Qt::Checked);
   choices->item(3)->setCheckState(Qt::Checked);
@@ -139,7 +139,7 @@ void shootRuns(QWidget* window, const QString& form, const QString& out, int& fa
   QTest::mouseClick(start, Qt::LeftButton, {}, start->rect().center());
   auto* output = panel->findChild<QPlainTextEdit*>();
   check(runUntil([&] { return output->toPlainText().contains("src/app.ts"); }, 10000), "no push output");
-  panel->findChildren<QListWidget*>()[1]->setCurrentRow(3);
+  panel->findChild<QListWidget*>("machines")->setCurrentRow(3);
   settle();
   check(save(screenOf(window), out + "/" + form + "-push.png"), "push screenshot");
   panel->close();
