@@ -92,8 +92,8 @@ TEST_F(PushPanelTest, EachMachineShowsItsStateAndLinesAsConvoyStreamsThem) {
   EXPECT_EQ(rows(machines()), (QStringList{"All machines", "db — timed out", "web1 — ok", "web2 — failed"}));
   EXPECT_NE(label(panel_, "3 machines: 1 ok, 2 failed (db timed out, web2)"), nullptr);
   EXPECT_EQ(button(panel_, "Stop"), nullptr) << "Stop goes with the run";
-  // The real tool handed the chosen names to convoy with its remote command.
-  EXPECT_EQ(convoyArgs(), (QStringList{"exec", "web", "db", "--", "git pull && project reinstall"}));
+  // The real tool handed the chosen names, in the list's order, to convoy with its remote command.
+  EXPECT_EQ(convoyArgs(), (QStringList{"exec", "db", "web", "--", "git pull && projects reinstall"}));
 
   machines()->setCurrentRow(3);
   EXPECT_EQ(output()->toPlainText(), "error: merge conflict\nfailed: exit status 1");
