@@ -19,7 +19,7 @@ constexpr Field kFields[] = {
     {"dir", &Settings::dir},           {"hg_host", &Settings::hgHost},
     {"hg_root", &Settings::hgRoot},    {"git_host", &Settings::gitHost},
     {"git_root", &Settings::gitRoot},  {"git_token", &Settings::gitToken},
-    {"active", &Settings::active},
+    {"active", &Settings::active},     {"editor", &Settings::editor},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The GUI's whole configuration: seven optional texts that name the projects directory, the
-// version-control server and the selected project. The same record is the settings file's
+// The GUI's whole configuration: optional texts that name the projects directory, the
+// version-control server, the selected project and the editor that opens paths in output. The same record is the settings file's
 // content on both faces of the system.
 
 #include <QList>
@@ -20,6 +20,7 @@ struct Settings {
   std::optional<QString> gitRoot;   // owner (user, organisation or folder) on the Git server
   std::optional<QString> gitToken;  // access token for the Git server's web API
   std::optional<QString> active;    // name of the selected folder inside the projects directory
+  std::optional<QString> editor;    // command line that opens {file} at {line} and {col}; absent: the default
 
   // Builds a record from a parsed mapping with text keys. A missing key or a null value leaves
   // the field absent; a value that is not text, or text holding a control character other

@@ -10,6 +10,7 @@
 #include "gui/widgets/divider.h"
 #include "gui/widgets/message_bar.h"
 #include "gui/widgets/project_sidebar.h"
+#include "gui/widgets/push_panel.h"
 #include "gui/widgets/quit_guard.h"
 #include "gui/widgets/terminal_console.h"
 #include "gui/widgets/title_bar.h"
@@ -146,6 +147,7 @@ void HomeScreen::redraw() {
   const std::optional<QString>& active = _settings.active;
   _titleBar->setTitle(active.value_or(QString()));
   _sidebar->setProjects(_projects, active, _dotProjects);
+  _console->setLinkContext(active ? _projectFolder() : QString(), _settings.editor.value_or(QString()));
   if (!active) {
     // The grid and its selection go with the active project.
     if (_grid) {
@@ -161,7 +163,8 @@ void HomeScreen::redraw() {
   }
   if (!_grid) {
     _grid = new CommandGrid({.onRunSelected = [this](const QList<Command>& chain) { _runSelectedCommands(chain); },
-                             .onRunSingle = [this](const Command& command) { _runSingleCommand(command); }});
+                             .onRunSingle = [this](const Command& command) { _runSingleCommand(command); },
+                             .onPush = [this] { (new PushPanel(*_settings.active, _projectFolder(), this))->open(); }});
     _gridArea->setWidget(_grid);
   }
   _grid->setCommands(ProjectService::getInternalCommands(), _projectCommands);

@@ -1,12 +1,14 @@
 #include "gui/screens/setup_screen.h"
 
 #include "gui/plugins/plugin_registry.h"
+#include "gui/services/command_arguments.h"
 #include "gui/services/settings_service.h"
 #include "gui/theme/theme.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/message_bar.h"
 #include "gui/widgets/outlined_field.h"
 #include "gui/widgets/segmented_button.h"
+#include "gui/widgets/terminal_links.h"
 #include "gui/widgets/title_bar.h"
 
 #include <QDir>
@@ -75,6 +77,8 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
       _gitRootController(new OutlinedField(QStringLiteral("Git Root Path"), QStringLiteral("/myrepospath"))),
       _gitTokenController(new OutlinedField(QStringLiteral("Git Token (optional)"),
                                             QStringLiteral("ghp_xxxxxxxxxxxx — leave blank to use SSH"))),
+      _editorController(new OutlinedField(QStringLiteral("Editor Command (optional)"),
+                                          TerminalLinks::defaultEditorCommand())),
       _onBack(onBack),
       _dirProblem(new QWidget),
       _dirProblemText(problemLine(nullptr)),
@@ -87,6 +91,7 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
   _gitRootController->setText(settings.gitRoot.value_or(QString()));
   _gitTokenController->setText(settings.gitToken.value_or(QString()));
   _gitTokenController->setObscured(true);
+  _editorController->setText(settings.editor.value_or(QString()));
   connect(_dirController->addTrailingButton(Glyph::folderOpen, tr("Choose folder")), &QToolButton::clicked, this,
           &SetupScreen::_pickDirectory);
 
@@ -161,7 +166,7 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
   connect(_hgHostController->lineEdit(), &QLineEdit::textChanged, _hgHostProblem, &QWidget::hide);
   // Enter in any field saves, as the button does.
   for (OutlinedField* field : {_dirController, _hgHostController, _hgRootController, _gitHostController,
-                               _gitRootController, _gitTokenController})
+                               _gitRootController, _gitTokenController, _editorController})
     connect(field->lineEdit(), &QLineEdit::returnPressed, this, &SetupScreen::_save);
   // Both kinds share one place as tall as the taller, so that switching moves nothing below.
   auto* families = new QGridLayout;
@@ -173,6 +178,9 @@ SetupScreen::SetupScreen(Settings& settings, std::function<void()> onSaved, std:
     families->addWidget(group, 0, 0, Qt::AlignTop);
   }
   column->addLayout(families);
+  column->addSpacing(20);
+  // How a path:line in a run's output opens; blank keeps the default shown as the hint.
+  column->addWidget(_editorController);
   column->addSpacing(28);
 
   QPushButton* save = makeButton(QStringLiteral("Save & Continue"), ButtonVariant::filled, columnHolder);
@@ -252,6 +260,9 @@ void SetupScreen::_save() {
   }
   const bool dirExists = _checkDirectory();
   if (!hostProblemLine->isHidden() || !dirExists) return;
+  const QString editor = _editorController->text().trimmed();
+  if (auto problem = splitArguments(editor).problem)
+    return MessageBar::showMessage(this, QStringLiteral("Editor command: %1").arg(*problem));
 
   if (git) {
     const QString token = _gitTokenController->text();
@@ -268,6 +279,7 @@ void SetupScreen::_save() {
     _settings.gitToken.reset();
   }
   _settings.dir = dir;
+  _settings.editor = editor.isEmpty() ? std::nullopt : std::optional<QString>(editor);
 
   try {
     SettingsService::save(_settings);

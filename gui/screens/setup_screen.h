@@ -54,6 +54,7 @@ class SetupScreen : public QWidget {
   OutlinedField* _gitHostController;
   OutlinedField* _gitRootController;
   OutlinedField* _gitTokenController;
+  OutlinedField* _editorController;
   QWidget* _gitFields;
   QWidget* _hgFields;
   std::function<void()> _onBack;

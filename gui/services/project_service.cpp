@@ -1,10 +1,12 @@
 #include "gui/services/project_service.h"
 
+#include "gui/services/command_arguments.h"
 #include "gui/services/process_service.h"
 #include "qel/shell/shell_words.h"
 #include "qel/utilities/project_name.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,18 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 QString shellQuoted(const QString& text) { return QString::fromStdString(qel::shell_quote(text.toStdString())); }
-
-// `text` as one literal shell word, left bare where no character of it means anything to
-// the shell, so that ordinary names read as they are typed.
-QString shellWord(const QString& text) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
-  return plain.match(text).hasMatch() ? text : shellQuoted(text);
-}
-
-// How the GUI calls the command-line tool back: one or more shell words, used as they are.
-QString commandPrefix() {
-  return qEnvironmentVariableIsSet("PROJECTS_CLI") ? qEnvironmentVariable("PROJECTS_CLI") : QStringLiteral("projects");
-}
 
 Command projectCommand(const QString& name, const QString& description, const QString& prefix) {
   const QString lower = name.toLower();
@@ -174,6 +164,10 @@ QString requireDir(const Settings& settings) {
 
 }  // namespace
 
+QString ProjectService::commandPrefix() {
+  return qEnvironmentVariableIsSet("PROJECTS_CLI") ? qEnvironmentVariable("PROJECTS_CLI") : QStringLiteral("projects");
+}
+
 QStringList ProjectService::listProjects(const QString& dir) {
   const fs::path root(dir.toStdU16String());
   std::error_code error;
@@ -214,10 +208,42 @@ QList<Command> ProjectService::getInternalCommands() {
   };
 }
 
+void ProjectService::addVariants(QList<Command>& commands, const QString& listing) {
+  // One line per command: its name, a tab, its variants joined by "/", a tab, its
+  // description. Lines of another shape (a tool that has no such listing) add nothing.
+  QHash<QString, QStringList> variants;
+  for (const QString& line : listing.split(u'\n')) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 3 || fields[1].isEmpty()) continue;
+    variants.insert(fields[0], fields[1].split(u'/', Qt::SkipEmptyParts));
+  }
+  for (Command& command : commands) command.variants = variants.value(command.name);
+}
+
 QFuture<QList<Command>> ProjectService::getExternalCommands(const QString& projectDir) {
   const QString prefix = commandPrefix();
   return ProcessService::runOutput(prefix + QLatin1String(" --help"), projectDir)
       .then([prefix](const QString& output) { return parseHelp(output, prefix); })
+      .then([prefix, projectDir](const QList<Command>& commands) -> QFuture<QList<Command>> {
+        if (commands.isEmpty()) {
+          // makeReadyFuture of a list would give a future of its elements.
+          QPromise<QList<Command>> none;
+          none.start();
+          none.addResult(commands);
+          none.finish();
+          return none.future();
+        }
+        // The help shows the variants of the lifecycle commands only, and as prose; the
+        // completion listing names them for every command.
+        return ProcessService::runOutput(prefix + QLatin1String(" __commands"), projectDir)
+            .then([commands](const QString& listing) {
+              QList<Command> withVariants = commands;
+              addVariants(withVariants, listing);
+              return withVariants;
+            })
+            .onFailed([commands] { return commands; });
+      })
+      .unwrap()
       // Without the tool's help the grid simply offers the tool shortcuts.
       .onFailed([] { return QList<Command>(); });
 }

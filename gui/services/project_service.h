@@ -27,6 +27,10 @@ class ProjectService {
   // Points the public service's API elsewhere (a local server in tests); unset in use.
   static constexpr const char* kGitHubApiOverride = "VELMORA_GITHUB_API_BASE";
 
+  // How the GUI calls the command-line tool back: $PROJECTS_CLI, else "projects"; one or
+  // more shell words, used as they are.
+  static QString commandPrefix();
+
   // Sorted names of the visible folders (links to folders included) directly inside `dir`;
   // empty when `dir` does not exist. Throws std::filesystem::filesystem_error when it
   // exists but cannot be listed.
@@ -42,8 +46,13 @@ class ProjectService {
   // by its name as one shell word.
   static QList<Command> parseHelp(const QString& output, const QString& prefix);
 
+  // Gives each of `commands` the variants that the tool's command listing (`__commands`)
+  // names for it.
+  static void addVariants(QList<Command>& commands, const QString& listing);
+
   // The project's commands, read from `$PROJECTS_CLI --help` run in `projectDir` without
-  // holding the event loop; empty on any failure.
+  // holding the event loop, with their variants from the tool's command listing; empty on
+  // any failure of the help, without variants when the listing fails.
   static QFuture<QList<Command>> getExternalCommands(const QString& projectDir);
 
   // The repository names of the configured server: through its web API, else over SSH.

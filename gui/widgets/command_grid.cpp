@@ -1,15 +1,19 @@
 #include "gui/widgets/command_grid.h"
 
+#include "gui/services/command_arguments.h"
 #include "gui/theme/icons.h"
 #include "gui/theme/theme.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/command_menu.h"
 #include "gui/widgets/filter_chip.h"
 #include "gui/widgets/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,16 +96,33 @@ void CommandGrid::setCommands(const QList<Command>& tools, const QList<Command>&
     _toolRow->addWidget(button);
     _toolItems.append(button);
   }
+  if (_callbacks.onPush) {
+    QPushButton* push = makeButton(QStringLiteral("Push"), ButtonVariant::tonal, this);
+    push->setToolTip(QStringLiteral("Pull and reinstall on other machines with convoy"));
+    connect(push, &QPushButton::clicked, this, [this] { _callbacks.onPush(); });
+    _toolRow->addWidget(push);
+    _toolItems.append(push);
+  }
 
   discard(_commandItems);
+  for (QToolButton* button : std::as_const(_variantButtons))
+    if (button) button->hide(), button->deleteLater();
+  _variantButtons.clear();
   _projectCommands = projectCommands;
+  // A chosen variant the command no longer has goes back to the default.
+  for (auto chosen = _chosenVariants.begin(); chosen != _chosenVariants.end();) {
+    const auto same = std::find_if(projectCommands.begin(), projectCommands.end(),
+                                   [&](const Command& c) { return c.name == chosen.key(); });
+    if (same == projectCommands.end() || !same->variants.contains(chosen.value())) chosen = _chosenVariants.erase(chosen);
+    else ++chosen;
+  }
   for (int position = 0; position < projectCommands.size(); ++position) {
     const Command& command = projectCommands[position];
     QWidget* item;
     if (command.standalone) {
       QPushButton* button = makeButton(command.name, ButtonVariant::tonal, this);
-      connect(button, &QPushButton::clicked, this, [this, command] {
-        if (_callbacks.onRunSingle) _callbacks.onRunSingle(command);
+      connect(button, &QPushButton::clicked, this, [this, position] {
+        if (_callbacks.onRunSingle) _callbacks.onRunSingle(_chosen(position));
       });
       item = button;
     } else {
@@ -110,15 +131,30 @@ void CommandGrid::setCommands(const QList<Command>& tools, const QList<Command>&
       item = chip;
     }
     item->setToolTip(command.description);
+    item->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(item, &QWidget::customContextMenuRequested, this,
+            [this, position, item](const QPoint& at) { _openMenu(position, item->mapToGlobal(at)); });
     _commandRow->addWidget(item);
     _commandItems.append(item);
+    QToolButton* variants = nullptr;
+    if (!command.variants.isEmpty()) {
+      variants = makeIconButton(Glyph::arrowDown, 18, 32, QStringLiteral("Choose the variant of %1").arg(command.name),
+                                this);
+      connect(variants, &QToolButton::clicked, this,
+              [this, position, variants] { _openMenu(position, variants->mapToGlobal(QPoint(0, variants->height()))); });
+      _commandRow->addWidget(variants);
+    }
+    _variantButtons.append(variants);
   }
   _redraw();
 }
 
 QList<QWidget*> CommandGrid::focusOrder() const {
   QList<QWidget*> order = _toolItems;
-  order += _commandItems;
+  for (qsizetype position = 0; position < _commandItems.size(); ++position) {
+    order.append(_commandItems[position]);
+    if (_variantButtons[position]) order.append(_variantButtons[position]);
+  }
   order.append(_runButton);
   return order;
 }
@@ -126,10 +162,15 @@ QList<QWidget*> CommandGrid::focusOrder() const {
 void CommandGrid::keyPressEvent(QKeyEvent* event) {
   if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return QWidget::keyPressEvent(event);
   QWidget* focused = focusWidget();
-  const qsizetype position = _commandItems.indexOf(focused);
+  qsizetype position = _commandItems.indexOf(focused);
+  if (event->modifiers() & Qt::ShiftModifier) {
+    if (position < 0) position = _variantButtons.indexOf(qobject_cast<QToolButton*>(focused));
+    if (position >= 0 && focused) _runWithArguments(int(position));
+    return;
+  }
   if (event->modifiers() & Qt::ControlModifier) {
     if (position >= 0 && qobject_cast<FilterChip*>(focused) && _callbacks.onRunSingle)
-      _callbacks.onRunSingle(_projectCommands[position]);
+      _callbacks.onRunSingle(_chosen(int(position)));
     return;
   }
   if (auto* button = qobject_cast<QPushButton*>(focused); button && isAncestorOf(button)) return button->click();
@@ -153,9 +194,36 @@ void CommandGrid::_toggle(int position) {
   _redraw();
 }
 
+Command CommandGrid::_chosen(int position) const {
+  const Command& command = _projectCommands[position];
+  return withVariantAndArguments(command, _chosenVariants.value(command.name));
+}
+
+void CommandGrid::_openMenu(int position, const QPoint& at) {
+  const Command command = _projectCommands[position];
+  QMenu* menu = makeCommandMenu(this, command, _chosenVariants.value(command.name),
+                                {.onChooseVariant =
+                                     [this, name = command.name](const QString& variant) {
+                                       if (variant.isEmpty()) _chosenVariants.remove(name);
+                                       else _chosenVariants.insert(name, variant);
+                                       _redraw();
+                                     },
+                                 .onRunWithArguments = [this, position] { _runWithArguments(position); }});
+  menu->popup(at);
+}
+
+void CommandGrid::_runWithArguments(int position) {
+  const Command chosen = _chosen(position);
+  // The dialog answers later; by then the grid may show other commands, so it runs what was
+  // asked for, not what stands at the place.
+  askArguments(this, chosen.name, [this, chosen](const QStringList& arguments) {
+    if (_callbacks.onRunSingle) _callbacks.onRunSingle(withVariantAndArguments(chosen, QString(), arguments));
+  });
+}
+
 void CommandGrid::_runSelection() {
   QList<Command> chain;
-  for (int position : _selection) chain.append(_projectCommands[position]);
+  for (int position : _selection) chain.append(_chosen(position));
   if (_callbacks.onRunSelected) _callbacks.onRunSelected(chain);
   _selection.clear();
   _redraw();
@@ -163,14 +231,18 @@ void CommandGrid::_runSelection() {
 
 void CommandGrid::_redraw() {
   for (int position = 0; position < _commandItems.size(); ++position) {
+    const QString label = _chosen(position).name;
     if (auto* chip = qobject_cast<FilterChip*>(_commandItems[position])) {
       const std::optional<int> place = _selectionIndex(position);
       chip->setSelected(place.has_value());
       chip->setBadge(place);
+      chip->setLabel(label);
+    } else if (auto* button = qobject_cast<QPushButton*>(_commandItems[position])) {
+      setButtonLabel(button, label);
     }
   }
   QStringList names;
-  for (int position : _selection) names.append(_projectCommands[position].name);
+  for (int position : _selection) names.append(_chosen(position).name);
   setButtonLabel(_runButton, QStringLiteral("Run Selected (%1)").arg(_selection.size()));
   _summary->setText(names.join(QStringLiteral(" → ")));
   _runRow->setVisible(!_selection.isEmpty());

@@ -5,6 +5,7 @@
 
 #include "gui/models/command.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace gui {
 
@@ -26,6 +28,8 @@ class CommandGrid : public QWidget {
   struct Callbacks {
     std::function<void(const QList<Command>&)> onRunSelected;
     std::function<void(const Command&)> onRunSingle;
+    // Shows a "Push" button among the tools when set.
+    std::function<void()> onPush;
   };
 
   explicit CommandGrid(Callbacks callbacks, QWidget* parent = nullptr);
@@ -41,13 +45,18 @@ class CommandGrid : public QWidget {
 
  protected:
   // Enter runs the selection (on a button, that button); Ctrl+Enter on a chip runs its
-  // command alone and leaves the selection as it is.
+  // command alone and leaves the selection as it is; Shift+Enter on a project command asks
+  // for arguments and runs it with them alone.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // 1-based place of `position` in the selection, or nothing when it is not selected.
   std::optional<int> _selectionIndex(int position) const;
   void _toggle(int position);
+  // The project command at `position` with the variant chosen for it.
+  Command _chosen(int position) const;
+  void _openMenu(int position, const QPoint& at);
+  void _runWithArguments(int position);
   void _runSelection();
   void _redraw();
 
@@ -60,6 +69,10 @@ class CommandGrid : public QWidget {
   FlowLayout* _commandRow;
   QList<QWidget*> _toolItems;
   QList<QWidget*> _commandItems;  // a chip or a button for each project command
+  // The menu button beside each project command that has variants, else null.
+  QList<QToolButton*> _variantButtons;
+  // The variant chosen on a command's menu, by the command's name; none means the default.
+  QHash<QString, QString> _chosenVariants;
   QWidget* _runRow;
   QPushButton* _runButton;
   QLabel* _summary;

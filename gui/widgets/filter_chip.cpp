@@ -24,6 +24,14 @@ FilterChip::FilterChip(const QString& label, QWidget* parent) : QAbstractButton(
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void FilterChip::setLabel(const QString& label) {
+  if (_label == label) return;
+  _label = label;
+  setAccessibleName(label);
+  updateGeometry();
+  update();
+}
+
 void FilterChip::setSelected(bool selected) {
   if (_selected == selected) return;
   _selected = selected;

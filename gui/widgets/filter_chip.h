@@ -16,6 +16,7 @@ class FilterChip : public QAbstractButton {
   explicit FilterChip(const QString& label, QWidget* parent = nullptr);
 
   QString label() const { return _label; }
+  void setLabel(const QString& label);
 
   bool isSelected() const { return _selected; }
   void setSelected(bool selected);

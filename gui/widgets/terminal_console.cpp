@@ -6,6 +6,7 @@
 #include "gui/widgets/terminal_find_bar.h"
 #include "gui/widgets/terminal_line_model.h"
 #include "gui/widgets/terminal_line_view.h"
+#include "gui/widgets/terminal_links.h"
 #include "gui/widgets/terminal_search.h"
 
 #include <QAbstractItemDelegate>
@@ -275,6 +276,7 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
   connect(selectAll, &QAction::triggered, _list, &TerminalLineView::selectAllText);
   _list->addActions({copy, selectAll});
   _list->hide();
+  _links = new TerminalLinks(_list, _model);
 
   connect(windowShortcut(this, QKeySequence(Qt::CTRL | Qt::Key_Period)), &QAction::triggered, this, [this] {
     if (_controller.isRunning()) _controller.stop();
@@ -486,6 +488,10 @@ void TerminalConsole::_toggle() {
 void TerminalConsole::setPanelHeight(int height) { setFixedHeight(height); }
 
 int TerminalConsole::_openHeight = TerminalConsole::kOpenHeight;
+
+void TerminalConsole::setLinkContext(const QString& folder, const QString& editorCommand) {
+  _links->setContext(folder, editorCommand);
+}
 
 void TerminalConsole::setMaximised(bool maximised) {
   if (maximised && !_expanded) _toggle();

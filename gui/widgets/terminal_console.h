@@ -32,6 +32,7 @@ class IconView;
 class TerminalFindBar;
 class TerminalLineModel;
 class TerminalLineView;
+class TerminalLinks;
 class TerminalSearch;
 
 class TerminalConsole : public QWidget {
@@ -59,6 +60,9 @@ class TerminalConsole : public QWidget {
   bool isMaximised() const { return _maximised; }
   // Maximised, the open console takes all the height the screen gives it.
   void setMaximised(bool maximised);
+  // Paths in the output are read from `folder` and open with `editorCommand` (empty: the
+  // default editor).
+  void setLinkContext(const QString& folder, const QString& editorCommand);
 
  signals:
   void maximisedChanged(bool maximised);
@@ -100,6 +104,7 @@ class TerminalConsole : public QWidget {
 
   TerminalController& _controller;
   bool _expanded = false;
+  TerminalLinks* _links = nullptr;
 
   IconView* _arrow;
   QWidget* _running;

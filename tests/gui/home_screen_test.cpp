@@ -573,7 +573,7 @@ TEST_F(HomeScreenTest, TabWalksTheScreenAsItReads) {
   auto* filter = screen_->findChild<ProjectSidebar*>()->filterField();
   filter->setFocus(Qt::TabFocusReason);
   QStringList walk;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 13; ++i) {
     QWidget* focused = QApplication::focusWidget();
     if (auto* b = qobject_cast<QAbstractButton*>(focused)) walk.append(shownLabel(b).isEmpty() ? b->accessibleName()
                                                                                               : shownLabel(b));
@@ -582,7 +582,7 @@ TEST_F(HomeScreenTest, TabWalksTheScreenAsItReads) {
     QTest::keyClick(focused, Qt::Key_Tab);
   }
   EXPECT_EQ(walk, (QStringList{"Filter projects", "Projects", "New Project", "Clone Project", "Settings", "TortoiseHg",
-                               "Sublime Merge", "VSCode", "Files", "Terminal", "build", "test"}));
+                               "Sublime Merge", "VSCode", "Files", "Terminal", "Push", "build", "test"}));
 }
 
 TEST_F(HomeScreenTest, ALongProjectNameIsCutInTheTitleAndShownWholeAsItsTooltip) {

@@ -173,7 +173,8 @@ TEST(ExternalCommandsTest, AnyFailureGivesNoCommands) {
 }
 
 // A project whose .project folder gives the tool's help a project command with a variant and
-// two additional commands, one of them "run".
+// two additional commands, one of them "run"; the variant comes from the tool's command
+// listing.
 class RealToolTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -183,11 +184,13 @@ class RealToolTest : public testing::Test {
     writeFile(scripts + "/build.web.sh", "#!/bin/bash\necho web\n");
     writeFile(scripts + "/run.sh", "# projects:help Starts the app\necho running\n");
     writeFile(scripts + "/lint_all.sh", "echo lint\n");
+    // The help names no variant of an additional command; the listing does.
+    writeFile(scripts + "/lint_all.fast.sh", "echo fast lint\n");
   }
 
   QList<Command> expected(const QString& prefix) const {
-    return {{"build", prefix + " build", false, "Builds the app [web]"},
-            {"lint_all", prefix + " lint_all", false, "Lint all"},
+    return {{"build", prefix + " build", false, "Builds the app [web]", {"web"}},
+            {"lint_all", prefix + " lint_all", false, "Lint all", {"fast"}},
             {"run", prefix + " run", true, "Starts the app"}};
   }
 

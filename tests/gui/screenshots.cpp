@@ -16,6 +16,7 @@
 #include "gui/widgets/terminal_line_view.h"
 #include "gui_test_support.h"
 #include "host/main_app_window.h"
+#include "screenshots_runs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -73,6 +74,7 @@ void makeWorld(const QString& root) {
   script(web, "lint", "Checks the code style", "echo clean\n");
   script(web, "run", "Starts the development server",
          "echo 'Starting the development server'\necho 'Listening on http://localhost:8000'\nsleep 100\n");
+  shots::prepareRunsWorld(root, web);
   for (const char* name : {"api-server/.project", "design-system", "notes", "mobile-app/.project"})
     QDir().mkpath(root + "/projects/" + name);
   // Enough projects that the list scrolls and the filter has something to narrow.
@@ -166,6 +168,7 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   click(find<QToolButton>(console, [](QToolButton* b) { return b->text() == "Stop"; }));
   check(lastLineStarts("Process stopped"), "the server did not stop");
   settle();
+  shots::shootRuns(&window, form, out, failures);
 
   // Text selected from the middle of one line into the next.
   auto* list = console->findChild<gui::TerminalLineView*>();
