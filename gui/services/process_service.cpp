@@ -13,6 +13,7 @@
 #include <QtDebug>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -29,16 +30,19 @@ QStringList toQStringList(const std::vector<std::string>& words) {
 // between chunks, so a character split across two reads arrives whole; bytes that are not
 // UTF-8 show as U+FFFD.
 void streamInto(QProcess* process, QProcess::ProcessChannel channel,
-                std::shared_ptr<TerminalController> terminal) {
+                std::shared_ptr<TerminalController> terminal, std::shared_ptr<TerminalController> record) {
   auto decoder = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
   auto ready = channel == QProcess::StandardOutput ? &QProcess::readyReadStandardOutput
                                                    : &QProcess::readyReadStandardError;
-  QObject::connect(process, ready, process, [process, channel, terminal, decoder] {
+  QObject::connect(process, ready, process, [process, channel, terminal, record, decoder] {
     process->setReadChannel(channel);
     const QString chunk = (*decoder)(process->readAll());
     const auto source = reinterpret_cast<quintptr>(process);
-    if (channel == QProcess::StandardOutput) terminal->addOutput(chunk, source);
-    else terminal->addError(chunk, source);
+    for (TerminalController* into : {terminal.get(), record.get()}) {
+      if (!into) continue;
+      if (channel == QProcess::StandardOutput) into->addOutput(chunk, source);
+      else into->addError(chunk, source);
+    }
   });
 }
 
@@ -51,8 +55,14 @@ QString startFailure(const QString& folder, const QString& reason) {
 }  // namespace
 
 QFuture<int> ProcessService::runCaptured(const QString& line, const QString& folder,
-                                         std::shared_ptr<TerminalController> terminal) {
-  terminal->addCommand(line);
+                                         std::shared_ptr<TerminalController> terminal,
+                                         std::shared_ptr<TerminalController> record) {
+  // Every line goes to the terminal and, when there is one, to the run's own record.
+  auto each = [terminal, record](const std::function<void(TerminalController&)>& write) {
+    write(*terminal);
+    if (record) write(*record);
+  };
+  each([&](TerminalController& into) { into.addCommand(line); });
 
   auto promise = std::make_shared<QPromise<int>>();
   promise->start();
@@ -70,8 +80,8 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
   // instead of waiting for ever.
   process->setStandardInputFile(QProcess::nullDevice());
   startAsGroup(*process);
-  streamInto(process, QProcess::StandardOutput, terminal);
-  streamInto(process, QProcess::StandardError, terminal);
+  streamInto(process, QProcess::StandardOutput, terminal, record);
+  streamInto(process, QProcess::StandardError, terminal, record);
 
   // The group's id outlives the shell that heads it: a stop still reaches what it left.
   struct Stop {
@@ -95,24 +105,27 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
   });
 
   QObject::connect(process, &QProcess::finished, process,
-                   [process, terminal, stop, complete](int exitCode, QProcess::ExitStatus status) {
+                   [process, each, stop, complete](int exitCode, QProcess::ExitStatus status) {
                      const int code = status == QProcess::CrashExit ? -exitCode : exitCode;
                      if (stop->requested) {
                        // The shell is gone; whatever it started and left behind goes with it.
                        signalGroup(stop->group, StopStep::kill);
-                       terminal->markStopped();
+                       each([](TerminalController& into) { into.markStopped(); });
                      }
-                     terminal->markDone(code, reinterpret_cast<quintptr>(process));
+                     each([&](TerminalController& into) { into.markDone(code, reinterpret_cast<quintptr>(process)); });
                      complete(code);
                      process->deleteLater();
                    });
   QObject::connect(process, &QProcess::errorOccurred, process,
-                   [process, terminal, folder, complete](QProcess::ProcessError error) {
+                   [process, each, folder, complete](QProcess::ProcessError error) {
                      if (error != QProcess::FailedToStart) return;
                      // As a shell reports a command it cannot run: the reason, then status 127.
                      const auto source = reinterpret_cast<quintptr>(process);
-                     terminal->addError(startFailure(folder, process->errorString()) + u'\n', source);
-                     terminal->markDone(kCannotStart, source);
+                     const QString reason = startFailure(folder, process->errorString()) + u'\n';
+                     each([&](TerminalController& into) {
+                       into.addError(reason, source);
+                       into.markDone(kCannotStart, source);
+                     });
                      complete(kCannotStart);
                      process->deleteLater();
                    });

@@ -22,6 +22,9 @@ class SettingsService {
   // it is readable by its owner only. Throws std::runtime_error or std::system_error on failure.
   static void save(const Settings& settings);
 
+  // The GUI's own folder, ~/.projects: the settings file and the rest of the GUI's data.
+  static QString dataDir() { return _configDir(); }
+
  private:
   static QString _configDir();
   static QString _configPath();

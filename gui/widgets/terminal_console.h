@@ -23,6 +23,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -56,6 +57,8 @@ class TerminalConsole : public QWidget {
   bool isMaximised() const { return _maximised; }
   // Maximised, the open console takes all the height the screen gives it.
   void setMaximised(bool maximised);
+  // Puts `panel` to the right of the lines, shown while the console is open.
+  void setSidePanel(QWidget* panel);
 
  signals:
   void maximisedChanged(bool maximised);
@@ -110,6 +113,8 @@ class TerminalConsole : public QWidget {
   TerminalFindBar* _findBar;
   QToolButton* _newOutput;
   QWidget* _grip;
+  QHBoxLayout* _body;
+  QWidget* _side = nullptr;
   QToolButton* _maximise;
 
   QTimer _frame;
