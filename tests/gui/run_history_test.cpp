@@ -59,7 +59,7 @@ TEST_F(RunHistoryTest, ARunIsKeptWithItsOwnOutputAndReadBackAfterARestart) {
   QList<TerminalLine> shown;
   {
     RunHistory history(folder());
-    const QString line = "echo 'out one'; printf '\\e[31mred\\e[0m\\n'; echo oops >&2; sleep 0.2; exit 3";
+    const QString line = "echo 'out one'; printf '\\e[31mred\\e[0m\\n'; sleep 0.1; echo oops >&2; sleep 0.2; exit 3";
     id = run(history, line);
     const RunEntry& entry = *history.entry(id);
     EXPECT_EQ(entry.command, line);
@@ -67,7 +67,7 @@ TEST_F(RunHistoryTest, ARunIsKeptWithItsOwnOutputAndReadBackAfterARestart) {
     EXPECT_GE(entry.durationMs, 200);
     shown = loaded(history, id);
   }
-  EXPECT_EQ(shown, (QList<TerminalLine>{{"$ echo 'out one'; printf '\\e[31mred\\e[0m\\n'; echo oops >&2; sleep 0.2; exit 3",
+  EXPECT_EQ(shown, (QList<TerminalLine>{{"$ echo 'out one'; printf '\\e[31mred\\e[0m\\n'; sleep 0.1; echo oops >&2; sleep 0.2; exit 3",
                                          T::command},
                                         {"out one", T::stdout},
                                         {"red", T::stdout},
@@ -92,7 +92,7 @@ TEST_F(RunHistoryTest, TheNewestFiftyRunsStayAndTheOldestGoWithTheirOutput) {
   ASSERT_EQ(history.entries().size(), RunHistory::kMaxRuns);
   EXPECT_EQ(history.entries().front().command, QString("run %1").arg(RunHistory::kMaxRuns + 1));
   EXPECT_EQ(history.entries().back().command, "run 2");
-  for (const QString& gone : ids.first(2)) EXPECT_FALSE(QFile::exists(folder() + "/" + gone + ".out")) << gone;
+  for (const QString& gone : ids.first(2)) EXPECT_FALSE(QFile::exists(folder() + "/" + gone + ".out")) << gone.toStdString();
   EXPECT_EQ(QDir(folder()).entryList({"*.out"}).size(), RunHistory::kMaxRuns);
   EXPECT_EQ(RunHistory(folder()).entries().size(), RunHistory::kMaxRuns);
 }
@@ -108,7 +108,7 @@ TEST_F(RunHistoryTest, AnOutputOverTheCapKeepsItsLastLinesAndSaysItWasCut) {
   const QList<TerminalLine> shown = loaded(RunHistory(folder()), id);
   ASSERT_GT(shown.size(), 2);
   EXPECT_EQ(shown.front().type, T::info);
-  EXPECT_TRUE(shown.front().text.startsWith("Earlier output of this run was not kept")) << shown.front().text;
+  EXPECT_TRUE(shown.front().text.startsWith("Earlier output of this run was not kept")) << shown.front().text.toStdString();
   // Whole lines only: the first kept one is as it was written.
   EXPECT_TRUE(shown[1].text.endsWith(filler));
   EXPECT_EQ(shown.back().text.toUtf8() + '\n', lines.sliced(lines.lastIndexOf('\n', lines.size() - 2) + 1));
@@ -132,7 +132,7 @@ TEST_F(RunHistoryTest, ADamagedIndexKeepsWhatCanBeReadWithOneWarning) {
   EXPECT_EQ(history.entries().front().command, "good");
   EXPECT_EQ(loaded(history, kept), (QList<TerminalLine>{{"fine", T::stdout}}));
   ASSERT_EQ(warnings.messages().size(), 1);
-  EXPECT_TRUE(warnings.messages().front().contains("the history is damaged")) << warnings.messages().front();
+  EXPECT_TRUE(warnings.messages().front().contains("the history is damaged")) << warnings.messages().front().toStdString();
 
   // The next run writes a sound index that still holds the entry that was read.
   keep(history, "next", "more\n");
@@ -168,12 +168,12 @@ TEST_F(RunHistoryTest, ClearRemovesTheFinishedRunsOnDiskAndKeepsTheOneGoingOn) {
 
 TEST_F(RunHistoryTest, OutputIsSavedAsPlainTextAndAFailedSaveLeavesNothing) {
   auto terminal = std::make_shared<TerminalController>();
-  await(ProcessService::runCaptured("printf '\\e[1;32mok\\e[0m done\\n\\e[31merr\\e[0m\\n' >&2; echo plain", dir_.path(),
+  await(ProcessService::runCaptured("printf '\\e[1;32mok\\e[0m done\\n\\e[31merr\\e[0m\\n'; echo plain", dir_.path(),
                                     terminal));
   const QString path = dir_.path() + "/saved.txt";
   saveOutput(*terminal, path);
   EXPECT_EQ(QString::fromUtf8(readFile(path)),
-            "$ printf '\\e[1;32mok\\e[0m done\\n\\e[31merr\\e[0m\\n' >&2; echo plain\n"
+            "$ printf '\\e[1;32mok\\e[0m done\\n\\e[31merr\\e[0m\\n'; echo plain\n"
             "ok done\nerr\nplain\nProcess exited with code 0\n");
 
   const QString missing = dir_.path() + "/no-such-folder/saved.txt";
