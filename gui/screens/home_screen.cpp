@@ -353,7 +353,8 @@ void HomeScreen::_showRun(const QString& id) {
 
 void HomeScreen::_runAgain(const QString& id) {
   const RunEntry* run = _history ? _history->entry(id) : nullptr;
-  if (run) _run(run->command);
+  // A copy: the new run's entry moves the entries, and with them this one's command.
+  if (run) _run(QString(run->command));
 }
 
 void HomeScreen::_clearHistory() {

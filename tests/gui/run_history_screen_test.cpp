@@ -160,13 +160,14 @@ TEST_F(RunHistoryScreenTest, CtrlSSavesTheShownOutputAsPlainTextAndAFailedSaveSa
   ASSERT_TRUE(runUntil([&] { return (dialog = screen_->findChild<QFileDialog*>()) && dialog->isVisible(); }));
   const QString path = home() + "/projects/alpha/saved.txt";
   dialog->selectFile(path);
-  dialog->accept();
+  static_cast<QDialog*>(dialog)->accept();
   ASSERT_TRUE(runUntil([&] { return QFile::exists(path); }));
   EXPECT_EQ(QString::fromUtf8(readFile(path)),
             "$ " + cli_ + " build\nran build in alpha\nProcess exited with code 0\n");
   EXPECT_EQ(message(screen_.get()), "Output saved to " + path);
   settle();
 
+  makeActive();
   QTest::keyClick(screen_.get(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(runUntil([&] { return (dialog = screen_->findChild<QFileDialog*>()) && dialog->isVisible(); }));
   const QString nowhere = home() + "/no-such-folder/saved.txt";
