@@ -311,7 +311,7 @@ void HomeScreen::_run(const QString& line, std::function<void(int)> ended) {
 }
 
 void HomeScreen::_noticeRunEnd(const RunEntry& run) {
-  showDesktopNotice(run.command, RunHistoryView::resultText(run) + QStringLiteral(" after ") +
+  showDesktopNotice(RunHistoryView::shownCommand(run.command), RunHistoryView::resultText(run) + QStringLiteral(" after ") +
                                      RunHistoryView::durationText(run.durationMs));
 }
 

@@ -34,6 +34,18 @@ QString resultMark(const RunEntry& entry) {
 
 }  // namespace
 
+QString RunHistoryView::shownCommand(const QString& line) {
+  static const QStringList kSeparators{QStringLiteral("&&"), QStringLiteral("||"), QStringLiteral(";"),
+                                       QStringLiteral("|")};
+  QStringList words = line.split(u' ');
+  bool program = true;
+  for (QString& word : words) {
+    if (program && word.startsWith(u'/') && !word.endsWith(u'/')) word = word.section(u'/', -1);
+    if (!word.isEmpty()) program = kSeparators.contains(word);
+  }
+  return words.join(u' ');
+}
+
 QString RunHistoryView::resultText(const RunEntry& entry) {
   if (entry.running()) return QStringLiteral("Running");
   if (entry.stopped) return QStringLiteral("Stopped");
@@ -107,7 +119,7 @@ void RunHistoryView::setEntries(const QList<RunEntry>& entries, const std::optio
     const QString detail = entry.running() ? when + QStringLiteral(" · ") + resultText(entry)
                                            : when + QStringLiteral(" · ") + durationText(entry.durationMs) +
                                                  QStringLiteral(" · ") + resultText(entry);
-    auto* item = new QListWidgetItem(resultMark(entry) + u' ' + entry.command + u'\n' + detail, _list);
+    auto* item = new QListWidgetItem(resultMark(entry) + u' ' + shownCommand(entry.command) + u'\n' + detail, _list);
     item->setData(kIdRole, entry.id);
     item->setForeground(resultColor(entry));
     item->setToolTip(entry.command + u'\n' + detail);

@@ -27,6 +27,10 @@ class RunHistoryView : public QWidget {
   void setEntries(const QList<RunEntry>& entries, const std::optional<QString>& current);
   QListWidget* list() const { return _list; }
 
+  // The command line as the list shows it: a program named by its full path (the tool, as
+  // the grid runs it) shows by its file name, so that the command names fit; the tooltip has
+  // the whole line.
+  static QString shownCommand(const QString& line);
   // "Passed", "Failed (exit code 2)", "Stopped" or "Running".
   static QString resultText(const RunEntry& entry);
   // "850 ms", "12.4 s", "3 min 05 s", "1 h 02 min".

@@ -88,8 +88,10 @@ TEST_F(RunHistoryScreenTest, RunsAreListedNewestFirstByResultKeptAcrossARestartA
   open();
   runCommand("build");
   runCommand("fail");
-  const QStringList listed{"✗ " + cli_ + " fail", "✓ " + cli_ + " build"};
+  const QStringList listed{"✗ fakecli fail", "✓ fakecli build"};
   EXPECT_EQ(historyRows(), listed);
+  // The list names the tool by its file name; the tooltip has the line as it ran.
+  EXPECT_TRUE(historyList()->item(0)->toolTip().startsWith(cli_ + " fail\n"));
   EXPECT_TRUE(historyList()->item(0)->text().contains("Failed (exit code 4)"));
   EXPECT_TRUE(historyList()->item(1)->text().contains("Passed"));
   EXPECT_NE(historyList()->item(0)->foreground().color(), historyList()->item(1)->foreground().color());
@@ -118,7 +120,7 @@ TEST_F(RunHistoryScreenTest, CtrlRRunsTheLastEntryAgainAndRunAgainAnyEntry) {
   makeActive();
   QTest::keyClick(screen_.get(), Qt::Key_R, Qt::ControlModifier);
   ASSERT_TRUE(waitForRuns(3));
-  EXPECT_EQ(historyRows().front(), "✗ " + cli_ + " fail");
+  EXPECT_EQ(historyRows().front(), "✗ fakecli fail");
 
   // "Run again" from the context menu of the oldest entry.
   QTimer::singleShot(0, [] {
@@ -131,7 +133,7 @@ TEST_F(RunHistoryScreenTest, CtrlRRunsTheLastEntryAgainAndRunAgainAnyEntry) {
   QListWidget* list = historyList();
   emit list->customContextMenuRequested(list->visualItemRect(list->item(2)).center());
   ASSERT_TRUE(waitForRuns(4));
-  EXPECT_EQ(historyRows().front(), "✓ " + cli_ + " build");
+  EXPECT_EQ(historyRows().front(), "✓ fakecli build");
   EXPECT_EQ(consoleRows().count("ran build in alpha"), 2);
 }
 
@@ -201,7 +203,7 @@ TEST_F(RunHistoryScreenTest, ALongRunEndingOutOfSightGivesADesktopNoticeWithComm
   ASSERT_TRUE(runUntil([&] { return !standIn.notices().isEmpty(); }, 10000));
   const QVariantList& notice = standIn.notices().front();
   ASSERT_EQ(notice.size(), 8);
-  EXPECT_EQ(notice[3].toString(), cli_ + " fail");
+  EXPECT_EQ(notice[3].toString(), "fakecli fail");
   EXPECT_TRUE(notice[4].toString().startsWith("Failed (exit code 4) after ")) << notice[4].toString().toStdString();
   EXPECT_EQ(standIn.notices().size(), 1);
 }
