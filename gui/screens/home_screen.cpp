@@ -1,5 +1,7 @@
 #include "gui/screens/home_screen.h"
 
+#include "gui/services/desktop_notice.h"
+#include "gui/services/output_file.h"
 #include "gui/services/process_service.h"
 #include "gui/services/project_service.h"
 #include "gui/services/settings_service.h"
@@ -12,12 +14,15 @@
 #include "gui/widgets/project_sidebar.h"
 #include "gui/widgets/push_panel.h"
 #include "gui/widgets/quit_guard.h"
+#include "gui/widgets/run_history_view.h"
 #include "gui/widgets/terminal_console.h"
 #include "gui/widgets/title_bar.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QAction>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -74,7 +79,8 @@ HomeScreen::HomeScreen(Settings& settings, std::function<void()> onOpenSettings,
                                   this)),
       _placeholder(new QLabel(QStringLiteral("Select a project to get started"), this)),
       _gridArea(new QScrollArea(this)),
-      _console(new TerminalConsole(*_terminal, this)) {
+      _console(new TerminalConsole(*_terminal, this)),
+      _historyView(new RunHistoryView) {
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
@@ -111,6 +117,21 @@ HomeScreen::HomeScreen(Settings& settings, std::function<void()> onOpenSettings,
       qWarning().noquote() << "Cannot remember the console's height:" << error.what();
     }
   });
+  _console->setSidePanel(_historyView);
+  connect(_historyView, &RunHistoryView::chosen, this, &HomeScreen::_showRun);
+  connect(_historyView, &RunHistoryView::runAgain, this, &HomeScreen::_runAgain);
+  connect(_historyView, &RunHistoryView::clearRequested, this, &HomeScreen::_clearHistory);
+  auto shortcut = [this](const QKeySequence& keys, const std::function<void()>& act) {
+    auto* action = new QAction(this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, act);
+  };
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
+    if (_history && !_history->entries().isEmpty()) _runAgain(_history->entries().front().id);
+  });
+  shortcut(QKeySequence::Save, [this] { _saveOutput(); });
 
   // The list follows the projects folder: folders made or removed outside the window show
   // within a moment (a burst of changes is listed once).
@@ -145,6 +166,7 @@ bool HomeScreen::_saveSettings() {
 
 void HomeScreen::redraw() {
   const std::optional<QString>& active = _settings.active;
+  _openHistory();
   _titleBar->setTitle(active.value_or(QString()));
   _sidebar->setProjects(_projects, active, _dotProjects);
   _console->setLinkContext(active ? _projectFolder() : QString(), _settings.editor.value_or(QString()));
@@ -276,18 +298,101 @@ void HomeScreen::_runSelectedCommands(const QList<Command>& commands) {
 }
 
 void HomeScreen::_run(const QString& line, std::function<void(int)> ended) {
+  // A console that shows a kept run shows the new one instead.
+  if (std::exchange(_shownRun, std::nullopt)) _terminal->clear();
+  // The run's own lines, apart from other runs that write into the console meanwhile: what
+  // its history entry keeps.
+  auto record = std::make_shared<TerminalController>();
+  const std::shared_ptr<RunHistory> history = _history;
+  const QString id = history ? history->begin(line, record) : QString();
   // Not awaited: the output streams into the console, and a start failure is reported there.
   auto* watcher = new QFutureWatcher<int>(this);
+  auto stopped = std::make_shared<bool>(false);
+  connect(_terminal.get(), &TerminalController::stopRequested, watcher, [stopped] { *stopped = true; });
   QElapsedTimer clock;
   clock.start();
-  connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, clock, ended] {
+  connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, clock, ended, history, id, stopped] {
     watcher->deleteLater();
-    if (ended) ended(watcher->result());
+    const int code = watcher->result();
+    if (history) history->finish(id, code, *stopped);
+    if (ended) ended(code);
     if (clock.elapsed() < _longRun.count() || window()->isActiveWindow()) return;
     QApplication::alert(window());
     emit attentionRequested();
+    if (const RunEntry* run = history ? history->entry(id) : nullptr) _noticeRunEnd(*run);
   });
-  watcher->setFuture(ProcessService::runCaptured(line, _projectFolder(), _terminal));
+  watcher->setFuture(ProcessService::runCaptured(line, _projectFolder(), _terminal, record));
+}
+
+void HomeScreen::_noticeRunEnd(const RunEntry& run) {
+  showDesktopNotice(RunHistoryView::shownCommand(run.command), RunHistoryView::resultText(run) + QStringLiteral(" after ") +
+                                     RunHistoryView::durationText(run.durationMs));
+}
+
+void HomeScreen::_openHistory() {
+  const QString folder = _settings.active ? SettingsService::dataDir() + QStringLiteral("/history/") +
+                                                RunHistory::folderFor(_projectFolder())
+                                          : QString();
+  if ((_history ? _history->folder() : QString()) == folder) return;
+  // Runs of the project left may still end: they finish in its history, out of sight.
+  if (_history) _history->disconnect(this);
+  if (std::exchange(_shownRun, std::nullopt)) _terminal->clear();
+  _history = folder.isEmpty() ? nullptr : std::make_shared<RunHistory>(folder);
+  if (_history) connect(_history.get(), &RunHistory::changed, this, &HomeScreen::_showHistory);
+  _showHistory();
+}
+
+void HomeScreen::_showHistory() {
+  if (!_history) return _historyView->setEntries({}, std::nullopt);
+  const QList<RunEntry>& entries = _history->entries();
+  std::optional<QString> current = _shownRun;
+  if (!current && !entries.isEmpty()) current = entries.front().id;
+  _historyView->setEntries(entries, current);
+}
+
+void HomeScreen::_showRun(const QString& id) {
+  const RunEntry* run = _history ? _history->entry(id) : nullptr;
+  if (!run || run->running() || _shownRun == id) return;
+  // The running command writes into the console: another run's lines would mix with it.
+  if (_terminal->isRunning()) {
+    MessageBar::showMessage(this, QStringLiteral("The console shows the running command until it ends"));
+    // The list marks again what the console shows, once it has finished with this choice.
+    QTimer::singleShot(0, this, &HomeScreen::_showHistory);
+    return;
+  }
+  _terminal->clear();
+  _history->load(id, *_terminal);
+  _shownRun = id;
+}
+
+void HomeScreen::_runAgain(const QString& id) {
+  const RunEntry* run = _history ? _history->entry(id) : nullptr;
+  // A copy: the new run's entry moves the entries, and with them this one's command.
+  if (run) _run(QString(run->command));
+}
+
+void HomeScreen::_clearHistory() {
+  if (!_history) return;
+  if (std::exchange(_shownRun, std::nullopt)) _terminal->clear();
+  _history->clear();
+}
+
+void HomeScreen::_saveOutput() {
+  if (_terminal->lineCount() == 0) return MessageBar::showMessage(this, QStringLiteral("No output to save"));
+  auto* dialog = new QFileDialog(this, QStringLiteral("Save output"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setDirectory(_settings.active ? _projectFolder() : QDir::homePath());
+  dialog->selectFile(_settings.active.value_or(QStringLiteral("output")) + QStringLiteral("-output.txt"));
+  connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+    try {
+      saveOutput(*_terminal, path);
+      MessageBar::showMessage(this, QStringLiteral("Output saved to %1").arg(path));
+    } catch (const std::exception& error) {
+      MessageBar::showMessage(this, QStringLiteral("Cannot save the output: %1").arg(error.what()));
+    }
+  });
+  dialog->open();
 }
 
 void HomeScreen::_selectAfterDelay(const QString& name) {

@@ -6,6 +6,7 @@
 
 #include "gui/models/command.h"
 #include "gui/models/settings.h"
+#include "gui/services/run_history.h"
 #include "gui/services/terminal_controller.h"
 
 #include <QFileSystemWatcher>
@@ -26,6 +27,7 @@ namespace gui {
 
 class CommandGrid;
 class ProjectSidebar;
+class RunHistoryView;
 class TerminalConsole;
 class TitleBar;
 
@@ -90,6 +92,17 @@ class HomeScreen : public QWidget {
   void _run(const QString& line, std::function<void(int)> ended = {});
   // Tab walks the screen as it reads: sidebar, grid, console.
   void _orderTabs();
+  // The history of the active project, read when the project becomes active.
+  void _openHistory();
+  void _showHistory();
+  // Shows the kept output of run `id` in the console in place of what it shows.
+  void _showRun(const QString& id);
+  void _runAgain(const QString& id);
+  void _clearHistory();
+  // Saves the lines the console shows, as plain text, where the user chooses.
+  void _saveOutput();
+  // A long run ended out of sight: the desktop says how it went.
+  void _noticeRunEnd(const RunEntry& run);
 
   Settings& _settings;
   std::function<void()> _onOpenSettings;
@@ -98,6 +111,10 @@ class HomeScreen : public QWidget {
   QSet<QString> _dotProjects;
   QList<Command> _projectCommands;
   std::shared_ptr<TerminalController> _terminal;
+  // Runs that are going on hold their project's history until they end.
+  std::shared_ptr<RunHistory> _history;
+  // The kept run that the console shows, in place of the runs of this session.
+  std::optional<QString> _shownRun;
   std::chrono::milliseconds _refreshDelay = kRefreshDelay;
   std::chrono::milliseconds _longRun = kLongRun;
   // The clone flow is between its press and its end (listing or dialog open): a second
@@ -114,6 +131,7 @@ class HomeScreen : public QWidget {
   QScrollArea* _gridArea;
   CommandGrid* _grid = nullptr;
   TerminalConsole* _console;
+  RunHistoryView* _historyView;
 };
 
 }  // namespace gui

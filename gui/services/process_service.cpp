@@ -13,6 +13,7 @@
 #include <QtDebug>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -29,14 +30,17 @@ QStringList toQStringList(const std::vector<std::string>& words) {
 // reads arrives whole (see Utf8Chunks); bytes that are not UTF-8 show as U+FFFD. What is
 // still held when the run ends goes in before its exit line.
 void streamInto(QProcess* process, QProcess::ProcessChannel channel,
-                std::shared_ptr<TerminalController> terminal) {
+                std::shared_ptr<TerminalController> terminal, std::shared_ptr<TerminalController> record) {
   auto decoder = std::make_shared<Utf8Chunks>();
   auto ready = channel == QProcess::StandardOutput ? &QProcess::readyReadStandardOutput
                                                    : &QProcess::readyReadStandardError;
-  auto add = [process, channel, terminal](const QString& chunk) {
+  auto add = [process, channel, terminal, record](const QString& chunk) {
     const auto source = reinterpret_cast<quintptr>(process);
-    if (channel == QProcess::StandardOutput) terminal->addOutput(chunk, source);
-    else terminal->addError(chunk, source);
+    for (TerminalController* into : {terminal.get(), record.get()}) {
+      if (!into) continue;
+      if (channel == QProcess::StandardOutput) into->addOutput(chunk, source);
+      else into->addError(chunk, source);
+    }
   };
   QObject::connect(process, ready, process, [process, channel, decoder, add] {
     process->setReadChannel(channel);
@@ -57,8 +61,14 @@ QString startFailure(const QString& folder, const QString& reason) {
 }  // namespace
 
 QFuture<int> ProcessService::runCaptured(const QString& line, const QString& folder,
-                                         std::shared_ptr<TerminalController> terminal) {
-  terminal->addCommand(line);
+                                         std::shared_ptr<TerminalController> terminal,
+                                         std::shared_ptr<TerminalController> record) {
+  // Every line goes to the terminal and, when there is one, to the run's own record.
+  auto each = [terminal, record](const std::function<void(TerminalController&)>& write) {
+    write(*terminal);
+    if (record) write(*record);
+  };
+  each([&](TerminalController& into) { into.addCommand(line); });
 
   auto promise = std::make_shared<QPromise<int>>();
   promise->start();
@@ -76,8 +86,8 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
   // instead of waiting for ever.
   process->setStandardInputFile(QProcess::nullDevice());
   startAsGroup(*process);
-  streamInto(process, QProcess::StandardOutput, terminal);
-  streamInto(process, QProcess::StandardError, terminal);
+  streamInto(process, QProcess::StandardOutput, terminal, record);
+  streamInto(process, QProcess::StandardError, terminal, record);
 
   // The group's id outlives the shell that heads it: a stop still reaches what it left.
   struct Stop {
@@ -101,26 +111,29 @@ QFuture<int> ProcessService::runCaptured(const QString& line, const QString& fol
   });
 
   QObject::connect(process, &QProcess::finished, process,
-                   [process, terminal, stop, complete](int exitCode, QProcess::ExitStatus status) {
+                   [process, each, stop, complete](int exitCode, QProcess::ExitStatus status) {
                      const int code = status == QProcess::CrashExit ? -exitCode : exitCode;
                      const auto source = reinterpret_cast<quintptr>(process);
                      if (stop->requested) {
                        // The shell is gone; whatever it started and left behind goes with it.
                        signalGroup(stop->group, StopStep::kill);
-                       terminal->markStopped(code, source);
+                       each([&](TerminalController& into) { into.markStopped(code, source); });
                      } else {
-                       terminal->markDone(code, source);
+                       each([&](TerminalController& into) { into.markDone(code, source); });
                      }
                      complete(code);
                      process->deleteLater();
                    });
   QObject::connect(process, &QProcess::errorOccurred, process,
-                   [process, terminal, folder, complete](QProcess::ProcessError error) {
+                   [process, each, folder, complete](QProcess::ProcessError error) {
                      if (error != QProcess::FailedToStart) return;
                      // As a shell reports a command it cannot run: the reason, then status 127.
                      const auto source = reinterpret_cast<quintptr>(process);
-                     terminal->addError(startFailure(folder, process->errorString()) + u'\n', source);
-                     terminal->markDone(kCannotStart, source);
+                     const QString reason = startFailure(folder, process->errorString()) + u'\n';
+                     each([&](TerminalController& into) {
+                       into.addError(reason, source);
+                       into.markDone(kCannotStart, source);
+                     });
                      complete(kCannotStart);
                      process->deleteLater();
                    });

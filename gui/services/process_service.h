@@ -33,8 +33,12 @@ class ProcessService {
   // request to end after kStopTerminateAfter, the end after kStopKillAfter. When the shell
   // has ended, what it left behind is ended with it, and the exit line is "Process stopped"
   // whichever signal or exit ended it (the future still gives the code).
+  //
+  // `record`, when given, gets the same lines as `terminal` from this run alone (the run's own
+  // output, while other runs may write into `terminal` too).
   static QFuture<int> runCaptured(const QString& line, const QString& folder,
-                                  std::shared_ptr<TerminalController> terminal);
+                                  std::shared_ptr<TerminalController> terminal,
+                                  std::shared_ptr<TerminalController> record = nullptr);
 
   // Opens a new window of the desktop's terminal that runs `line` in `folder` (Linux: the
   // first of ghostty, gnome-terminal, xterm; macOS: Terminal through osascript; Windows:

@@ -30,6 +30,8 @@ class SettingsService {
   static std::optional<int> loadConsoleHeight();
   // Replaces the file as save does. Throws as save does.
   static void saveConsoleHeight(int height);
+  // The GUI's own folder, ~/.projects: the settings file and the rest of the GUI's data.
+  static QString dataDir() { return _configDir(); }
 
  private:
   static QString _configDir();

@@ -187,6 +187,12 @@ void TerminalController::clear() {
   emit changed();
 }
 
+void TerminalController::addLines(QByteArrayView utf8, TerminalLineType type) {
+  closeOpenLine();
+  append(utf8, type, Split::atLineFeeds);
+  emit changed();
+}
+
 void TerminalController::append(QByteArrayView utf8, TerminalLineType type, Split split) {
   // Room for the worst case at once, written in place: no length takes more bytes than the
   // line it stands before, save the one byte of an empty line.

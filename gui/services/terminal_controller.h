@@ -60,6 +60,9 @@ class TerminalController : public QObject {
   void markDone(int code, quintptr source = 0);
   // Removes all lines; the running count stays as it is.
   void clear();
+  // Appends the lines of `utf8` as they stand (split at line feeds, empty ones dropped), as a
+  // kept run is shown again: no run begins or ends.
+  void addLines(QByteArrayView utf8, TerminalLineType type);
 
   // Asks the runs writing into this terminal to stop (stopRequested); changes nothing itself.
   void stop();

@@ -297,10 +297,11 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
   column->setContentsMargins(0, 1, 0, 0);
   column->setSpacing(0);
   column->addWidget(_header);
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(12, 4, 12, 4);
-  body->addWidget(_list);
-  column->addLayout(body, 1);
+  _body = new QHBoxLayout;
+  _body->setContentsMargins(12, 4, 12, 4);
+  _body->setSpacing(0);
+  _body->addWidget(_list, 1);
+  column->addLayout(_body, 1);
 
   _heightAnimation.setDuration(200);
   _heightAnimation.setEasingCurve(QEasingCurve::InOutCubic);
@@ -477,6 +478,7 @@ void TerminalConsole::_toggle() {
   // The find bar goes with the list it finds in.
   if (!_expanded && _findBar->isVisible()) _findBar->dismiss();
   _list->setVisible(_expanded);
+  if (_side) _side->setVisible(_expanded);
   if (_expanded) _fitColumns();
   _heightAnimation.stop();
   _heightAnimation.setStartValue(height());
@@ -486,6 +488,12 @@ void TerminalConsole::_toggle() {
 }
 
 void TerminalConsole::setPanelHeight(int height) { setFixedHeight(height); }
+
+void TerminalConsole::setSidePanel(QWidget* panel) {
+  _side = panel;
+  _body->addWidget(panel);
+  panel->setVisible(_expanded);
+}
 
 int TerminalConsole::_openHeight = TerminalConsole::kOpenHeight;
 

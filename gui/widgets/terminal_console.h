@@ -23,6 +23,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -63,6 +64,8 @@ class TerminalConsole : public QWidget {
   // Paths in the output are read from `folder` and open with `editorCommand` (empty: the
   // default editor).
   void setLinkContext(const QString& folder, const QString& editorCommand);
+  // Puts `panel` to the right of the lines, shown while the console is open.
+  void setSidePanel(QWidget* panel);
 
  signals:
   void maximisedChanged(bool maximised);
@@ -120,6 +123,8 @@ class TerminalConsole : public QWidget {
   TerminalFindBar* _findBar;
   QToolButton* _newOutput;
   QWidget* _grip;
+  QHBoxLayout* _body;
+  QWidget* _side = nullptr;
   QToolButton* _maximise;
 
   QTimer _frame;

@@ -2,7 +2,8 @@
 // screen, the home screen with a project selected and the console open after a coloured run,
 // a command running with Stop in the console's header, the console with a selection, with
 // its find bar and scrolled up with "↓ new output", the clone dialog with a filter over it,
-// the project filter narrowing a long list, and the closed console marking a failure.
+// the project filter narrowing a long list, the closed console marking a failure, and the
+// console with the run history beside it, an earlier run chosen.
 // Writes <form>-<screen>.png into the folder given as argument.
 // Runs the real host window on a real X display (Xvfb), the real tool and the ssh stand-in.
 
@@ -11,6 +12,7 @@
 #include "gui/widgets/icon_view.h"
 #include "gui/widgets/list_tile.h"
 #include "gui/widgets/project_sidebar.h"
+#include "gui/widgets/run_history_view.h"
 #include "gui/widgets/terminal_console.h"
 #include "gui/widgets/terminal_find_bar.h"
 #include "gui/widgets/terminal_line_view.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QDir>
 #include <QLineEdit>
 #include <QToolButton>
@@ -239,6 +242,19 @@ void shoot(const QString& root, const QString& form, const QString& out) {
   check(runUntil([&] { return console->failureShown().has_value(); }), "no failure mark");
   settle();
   check(save(window.grab(), out + "/" + form + "-failure.png"), "failure screenshot");
+
+  // The history beside the console's lines, the first run of the session chosen again.
+  QTest::mouseClick(console->findChild<gui::IconView*>()->parentWidget(), Qt::LeftButton, {}, QPoint(200, 16));
+  check(runUntil([&] { return console->height() == gui::TerminalConsole::openHeight(); }), "the console did not open");
+  auto* history = console->findChild<gui::RunHistoryView*>()->list();
+  for (int row = history->count() - 1; row >= 0; --row)
+    if (history->item(row)->text().contains(" test") && history->item(row)->text().contains(" build")) {
+      history->setCurrentRow(row);
+      break;
+    }
+  check(lastLineStarts("Process exited with code 0"), "the chosen run is not shown");
+  settle();
+  check(save(window.grab(), out + "/" + form + "-history.png"), "history screenshot");
 }
 
 }  // namespace
