@@ -2,15 +2,17 @@
 # convoy against pdsh and clush, all three over ssh to one sshd on 127.0.0.1 that stands in
 # for every machine (each machine is another name for it), rounds interleaved so that load
 # hits all alike. Printed as ratios of medians to pdsh's:
-#   wall time of `hostname; sleep 1` on 1, 5 and 20 machines (goal for convoy: <= 1.1);
+#   wall time of `hostname; sleep 1` on 1, 5 and 20 machines (goal for convoy: <= 1.1), and
+#   of `hostname` alone, where start-up is nearly all of it (no goal: shown to see it);
 #   wall time of 50 MB of output from one machine (goal <= 1.5), and convoy's peak memory
 #   (goal <= 64 MB);
 #   first line: how long after the machine printed its first line the line was read from
 #   each tool's output (goal for convoy: <= 100 ms);
-#   `convoy hosts` on an inventory of 100 machines (goal <= 150 ms).
+#   `convoy hosts` on an inventory of 100 machines (goal <= 150 ms), beside `true` and the
+#   bare start of the system's Python (`python3 -c pass`), run in the same rounds.
 # Usage: bench/convoy.sh [path/to/convoy]   (default: convoy/convoy)
 # Environment: RUNS (default 5). Installs pdsh and clustershell (clush) where they are
-# missing; the project itself needs neither.
+# missing; the project itself needs neither. Exits 1 when a goal is missed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 convoy="$(realpath "${1:-$root/convoy/convoy}")"
@@ -110,19 +112,26 @@ def measure(args):
 
 
 big = "yes $(printf '%099d' 7) | head -n 500000"
-cases = [(f"hostname; sleep 1 on {n:2} machines", machines(n), "hostname; sleep 1") for n in (1, 5, 20)]
+cases = [(f"hostname on {n:2} machines", machines(n), "hostname") for n in (1, 5, 20)]
+cases += [(f"hostname; sleep 1 on {n:2} machines", machines(n), "hostname; sleep 1") for n in (1, 5, 20)]
 cases.append(("50 MB of output from 1 machine", machines(1), big))
 cases.append(("first line (5 machines)", machines(5), "date +%s.%N; sleep 1"))
 tools = ["pdsh", "convoy", "clush"]
 results = {(case[0], tool): [] for case in cases for tool in tools}
-hosts = []
+# `convoy hosts` and its references, several times a round: each is a few tens of ms.
+listings = {"true": ["true"], "python3 -c pass": ["/usr/bin/python3", "-c", "pass"],
+            "convoy hosts": [convoy, "hosts"]}
+listing_times = {name: [] for name in listings}
+began = time.perf_counter()
 for _ in range(runs):
     for name, names, command in cases:
         for tool in tools:
             results[(name, tool)].append(measure(argv(tool, names, command)))
-    start = time.perf_counter()
-    subprocess.run([convoy, "hosts"], env=env, stdout=subprocess.DEVNULL, check=True)
-    hosts.append(time.perf_counter() - start)
+    for _ in range(5):
+        for name, args in listings.items():
+            start = time.perf_counter()
+            subprocess.run(args, env=env, stdout=subprocess.DEVNULL, check=True)
+            listing_times[name].append(time.perf_counter() - start)
 
 failed = False
 for name, _, _ in cases:
@@ -138,6 +147,9 @@ for name, _, _ in cases:
             line += f"  {tool} {statistics.median(delays) * 1000:6.1f} ms" if delays else f"  {tool}   n/a"
         delays = [r[2] for r in results[(name, 'convoy')] if r[2] is not None]
         failed |= not delays or statistics.median(delays) > 0.1
+        line += "   (goal for convoy <= 100 ms)"
+    elif name.startswith("hostname on"):
+        line += "   (start-up; no goal)"
     else:
         goal = 1.5 if name.startswith("50 MB") else 1.1
         ratio = statistics.median(r[0] for r in results[(name, "convoy")]) / pdsh
@@ -148,9 +160,12 @@ for name, _, _ in cases:
         failed |= peak > 64
         line += f"   convoy peak {peak:.0f} MB (goal <= 64)"
     print(line)
-ms = statistics.median(hosts) * 1000
-failed |= ms > 150
-print(f"{'convoy hosts, 100 machines':34}  {ms:6.1f} ms (goal <= 150 ms)")
+ms = {name: statistics.median(times) * 1000 for name, times in listing_times.items()}
+failed |= ms["convoy hosts"] > 150
+print(f"{'convoy hosts, 100 machines':34}  {ms['convoy hosts']:6.1f} ms (goal <= 150 ms)   "
+      f"{ms['convoy hosts'] / ms['python3 -c pass']:4.2f}x python3 -c pass ({ms['python3 -c pass']:.1f} ms), "
+      f"true {ms['true']:.1f} ms")
+print(f"{runs} rounds in {time.perf_counter() - began:.0f} s")
 sys.exit(1 if failed else 0)
 PY
 echo "load after: $(uptime)"
