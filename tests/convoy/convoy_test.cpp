@@ -181,7 +181,8 @@ class Convoy : public testing::Test {
 class ConvoyOverSsh : public Convoy {
  protected:
   ConvoyOverSsh() : sshd(f.root() / "sshd", f.home(), "/usr/bin:/bin") {}
-  // Commands that wait for the file `release` end when the test does.
+  // Commands that wait for the file `release` end when the test does (and, should they
+  // miss it before the fixture removes its folder, when that folder is gone).
   ~ConvoyOverSsh() override { cli_test::write_file(f.root() / "release", ""); }
 
   void machines(const std::string& hosts, const std::string& groups = "") {
@@ -192,7 +193,8 @@ class ConvoyOverSsh : public Convoy {
 
   // A shell line that waits until the test ends.
   std::string wait_for_release() const {
-    return "while [ ! -e " + (f.root() / "release").string() + " ]; do sleep 0.1; done";
+    return "while [ ! -e " + (f.root() / "release").string() + " ] && [ -d " + f.root().string() +
+           " ]; do sleep 0.1; done";
   }
 
   LocalSshd sshd;

@@ -462,7 +462,7 @@ TEST_F(HomeScreenTest, QuittingWhileARunGoesOnAsksFirstByCtrlQAndByClosingAlike)
   writeFile(cli_,
             "#!/bin/bash\n"
             "if [ \"$1\" = --help ]; then printf 'Additional project commands:\\n  build   Builds it\\n\\n'\n"
-            "else echo started; sleep 100; fi\n");
+            "elif [ \"$1\" != __commands ]; then echo started; sleep 100; fi\n");
   open();
   ASSERT_TRUE(runUntil([&] { return commandChip(screen_.get(), "build") != nullptr; }));
   auto activate = [&] {
@@ -506,7 +506,8 @@ TEST_F(HomeScreenTest, QuittingWhileARunGoesOnAsksFirstByCtrlQAndByClosingAlike)
   ASSERT_NE(question, nullptr);
   click(button(question, "Quit"));
   EXPECT_TRUE(runUntil([&] { return !screen_->isVisible(); }, 10000));
-  EXPECT_EQ(consoleRows().back(), "Process stopped");
+  EXPECT_TRUE(runUntil([&] { return consoleRows().back() == "Process stopped"; }))
+      << consoleRows().join('|').toStdString();
 }
 
 TEST_F(HomeScreenTest, TheConsoleOpensAsHighAsItWasLastDraggedAlsoAfterARestart) {

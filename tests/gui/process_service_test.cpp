@@ -195,7 +195,7 @@ TEST_F(RunCapturedTest, StopEndsTheRunWithEverythingItStartedAndTheNextRunGoesOn
       {"a script that ignores interrupts and exits well on the request to end",
        "trap '' INT; trap 'echo bye; exit 0' TERM; sleep 100 & " + child + "echo ready; wait", 0, {"ready", "bye"}},
       {"a script that leaves a child behind that ignores everything it can",
-       "(trap '' INT TERM; sleep 100) & " + child + "trap 'exit 3' INT; echo ready; sleep 100", 3, {"ready"}},
+       "(trap '' INT TERM; sleep 100) & " + child + "trap 'exit 3' INT; sleep 100 & echo ready; wait", 3, {"ready"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

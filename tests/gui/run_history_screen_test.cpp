@@ -134,7 +134,9 @@ TEST_F(RunHistoryScreenTest, CtrlRRunsTheLastEntryAgainAndRunAgainAnyEntry) {
   emit list->customContextMenuRequested(list->visualItemRect(list->item(2)).center());
   ASSERT_TRUE(waitForRuns(4));
   EXPECT_EQ(historyRows().front(), "✓ fakecli build");
-  EXPECT_EQ(consoleRows().count("ran build in alpha"), 2);
+  // The console shows its lines frame by frame: the entry may be done a moment before.
+  EXPECT_TRUE(runUntil([&] { return consoleRows().count("ran build in alpha") == 2; }))
+      << consoleRows().join('|').toStdString();
 }
 
 TEST_F(RunHistoryScreenTest, ClearHistoryEmptiesTheListAndWhatWasKept) {
