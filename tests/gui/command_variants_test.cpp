@@ -179,12 +179,7 @@ TEST(CommandVariantsEndToEndTest, ArgumentsWithBlanksAndQuotesReachTheVariantsSc
   field(dialog, "Arguments")->setText(R"('two  words' "it's" back\ slash "" --help -- $HOME 'a"b')");
   click(button(dialog, "Run"));
 
-  QAbstractItemModel* console = app.findChild<TerminalConsole*>()->findChild<QAbstractItemView*>()->model();
-  auto rows = [&] {
-    QStringList texts;
-    for (int i = 0; i < console->rowCount(); ++i) texts.append(console->index(i, 0).data().toString());
-    return texts;
-  };
+  auto rows = [&] { return consoleRows(&app); };
   ASSERT_TRUE(runUntil([&] { return rows().contains("Process exited with code 0"); })) << rows().join('\n').toStdString();
   const QString tool = VELMORA_PROJECTS_BIN;
   EXPECT_EQ(rows(), (QStringList{"$ " + tool + " build release -- 'two  words' 'it'\\''s' 'back slash' '' --help -- "

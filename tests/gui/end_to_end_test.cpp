@@ -35,12 +35,7 @@ TEST_F(EndToEndTest, TwoChipsOfARealProjectRunThroughTheToolIntoTheConsole) {
   click(commandChip(&app, "b"));
   click(button(&app, "Run Selected (2)"));
 
-  QAbstractItemModel* console = app.findChild<TerminalConsole*>()->findChild<QAbstractItemView*>()->model();
-  auto rows = [&] {
-    QStringList texts;
-    for (int i = 0; i < console->rowCount(); ++i) texts.append(console->index(i, 0).data().toString());
-    return texts;
-  };
+  auto rows = [&] { return consoleRows(&app); };
   ASSERT_TRUE(runUntil([&] { return rows().contains("Process exited with code 0"); })) << rows().join('\n').toStdString();
   EXPECT_EQ(rows(), (QStringList{"$ " + tool + " a && " + tool + " b", "a in demo", "b says hi",
                                  "Process exited with code 0"}));

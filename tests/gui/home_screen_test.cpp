@@ -63,14 +63,7 @@ class HomeScreenTest : public TempHomeTest {
   bool placeholderShown() {
     return label(screen_.get(), "Select a project to get started")->isVisibleTo(screen_.get());
   }
-  QAbstractItemModel* console() {
-    return screen_->findChild<TerminalConsole*>()->findChild<QAbstractItemView*>()->model();
-  }
-  QStringList consoleRows() {
-    QStringList rows;
-    for (int i = 0; i < console()->rowCount(); ++i) rows.append(console()->index(i, 0).data().toString());
-    return rows;
-  }
+  QStringList consoleRows() { return test::consoleRows(screen_.get()); }
   bool consoleEndsWith(const QString& last) {
     return runUntil([&] { return !consoleRows().isEmpty() && consoleRows().back() == last; });
   }

@@ -48,12 +48,7 @@ class RunHistoryScreenTest : public TempHomeTest {
 
   TerminalConsole* console() { return screen_->findChild<TerminalConsole*>(); }
   QListWidget* historyList() { return screen_->findChild<RunHistoryView*>()->list(); }
-  QStringList consoleRows() {
-    QAbstractItemModel* model = console()->findChild<QAbstractItemView*>()->model();
-    QStringList rows;
-    for (int i = 0; i < model->rowCount(); ++i) rows.append(model->index(i, 0).data().toString());
-    return rows;
-  }
+  QStringList consoleRows() { return test::consoleRows(screen_.get()); }
   QStringList historyRows() {
     QStringList rows;
     for (int i = 0; i < historyList()->count(); ++i) rows.append(historyList()->item(i)->text().section(u'\n', 0, 0));

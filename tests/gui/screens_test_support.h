@@ -10,9 +10,11 @@
 #include "gui/widgets/outlined_field.h"
 #include "gui/widgets/project_list_model.h"
 #include "gui/widgets/project_list_view.h"
+#include "gui/widgets/terminal_console.h"
 #include "gui_test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -84,6 +86,14 @@ inline FilterChip* commandChip(const QWidget* root, const QString& label) {
 }
 inline QLabel* label(const QWidget* root, const QString& text) {
   return findOne<QLabel>(root, [&](QLabel* l) { return l->text() == text; });
+}
+
+// The lines the console under `root` shows, top to bottom.
+inline QStringList consoleRows(const QWidget* root) {
+  QAbstractItemModel* model = root->findChild<TerminalConsole*>()->findChild<QAbstractItemView*>()->model();
+  QStringList rows;
+  for (int i = 0; i < model->rowCount(); ++i) rows.append(model->index(i, 0).data().toString());
+  return rows;
 }
 
 // The sidebar's list of projects, and the entries it shows from top to bottom.
