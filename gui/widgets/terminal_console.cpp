@@ -347,7 +347,12 @@ TerminalConsole::TerminalConsole(TerminalController& controller, QWidget* parent
 
 void TerminalConsole::_onChanged() {
   const qsizetype lines = _controller.lineCount();
-  if (lines < _seenLines) _cleared = true;
+  if (lines < _seenLines) {
+    _cleared = true;
+    // New lines may wait for the frame, for they only add rows; but the rows a clear took
+    // must never be read (a paint, a copy) while the model still counts them.
+    _model->sync(true);
+  }
   _seenLines = lines;
   if (_expanded) _scrollWanted = true;
   if (!_frame.isActive()) _frame.start(int(std::max<qint64>(0, kFrameMs - _sinceFrame.elapsed())));

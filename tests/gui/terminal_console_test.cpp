@@ -591,5 +591,18 @@ TEST_F(TerminalConsoleTest, AClearAndMoreLinesWithinOneFrameShowOnlyTheNewLines)
   for (int i = 0; i < 7; ++i) EXPECT_EQ(row(i), QString("new %1").arg(i));
 }
 
+TEST_F(TerminalConsoleTest, RowsAClearTookAreNeverReadBeforeTheNextFrame) {
+  // A view paints, and a reader asks, whenever it likes: after a clear that left fewer lines,
+  // no row may point past what the terminal still holds.
+  for (int i = 0; i < 20; ++i) terminal_.addOutput(QString("old %1\n").arg(i));
+  caughtUp();
+  terminal_.clear();
+  terminal_.addOutput(u"new 0\nnew 1\n");
+  for (int i = 0; i < rows()->rowCount(); ++i) EXPECT_TRUE(row(i).startsWith("new")) << i;
+  caughtUp();
+  ASSERT_EQ(rows()->rowCount(), 2);
+  EXPECT_EQ(row(1), "new 1");
+}
+
 }  // namespace
 }  // namespace gui
