@@ -63,13 +63,14 @@ class Underline : public QWidget {
 }  // namespace
 
 TerminalLinks::TerminalLinks(TerminalLineView* view, TerminalLineModel* lines)
-    : QObject(view), _view(view), _lines(lines), _underline(new Underline(*this, view, lines)) {
+    : QObject(view), _view(view), _viewport(view->viewport()), _lines(lines),
+      _underline(new Underline(*this, view, lines)) {
   view->viewport()->setMouseTracking(true);
   view->viewport()->installEventFilter(this);
   _underline->resize(view->viewport()->size());
   connect(this, &TerminalLinks::hoveredChanged, _underline, qOverload<>(&QWidget::update));
   // Output moving under a still pointer: what it points at is looked for again.
-  auto again = [this] { _setHovered(_linkAt(_view->viewport()->mapFromGlobal(QCursor::pos()))); };
+  auto again = [this] { _setHovered(_linkAt(_viewport->mapFromGlobal(QCursor::pos()))); };
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, again);
   connect(lines, &QAbstractItemModel::modelReset, this, [this] { _setHovered(std::nullopt); });
 }
@@ -91,7 +92,7 @@ QString TerminalLinks::defaultEditorCommand() {
 }
 
 std::optional<TerminalLinks::Hovered> TerminalLinks::_linkAt(QPoint point) const {
-  if (!_view->viewport()->rect().contains(point)) return std::nullopt;
+  if (!_viewport->rect().contains(point)) return std::nullopt;
   const QModelIndex index = _view->indexAt(point);
   if (!index.isValid()) return std::nullopt;
   const TextPosition place = _lines->placeOf(index.row());
@@ -108,14 +109,16 @@ void TerminalLinks::_setHovered(std::optional<Hovered> hovered) {
                     (!hovered || (hovered->line == _hovered->line && hovered->link == _hovered->link));
   if (same) return;
   _hovered = std::move(hovered);
-  _view->viewport()->setCursor(_hovered ? Qt::PointingHandCursor : Qt::IBeamCursor);
+  _viewport->setCursor(_hovered ? Qt::PointingHandCursor : Qt::IBeamCursor);
   emit hoveredChanged();
 }
 
 bool TerminalLinks::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != _view->viewport()) return false;
+  // Compared with the pointer kept at the start: the viewport is still sending its own events
+  // while the view around it is being taken down, when the view can no longer be asked.
+  if (watched != _viewport) return false;
   switch (event->type()) {
-    case QEvent::Resize: _underline->resize(_view->viewport()->size()); break;
+    case QEvent::Resize: _underline->resize(_viewport->size()); break;
     case QEvent::Leave: _setHovered(std::nullopt); break;
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);

@@ -48,6 +48,7 @@ class TerminalLinks : public QObject {
   void _open(const OutputLink& link);
 
   TerminalLineView* _view;
+  QWidget* _viewport;  // the view's, whose events this reads
   TerminalLineModel* _lines;
   QWidget* _underline;
   QString _folder;

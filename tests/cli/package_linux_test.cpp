@@ -214,7 +214,8 @@ class DebianToolsPackage : public testing::Test {
 TEST_F(DebianToolsPackage, PassesLintianAndRunsUnpacked) {
   package();
   std::string control = run_text({"dpkg-deb", "-f", deb().string(), "Depends"});
-  EXPECT_TRUE(control.starts_with("libc6 (>= ")) << control;
+  // What dpkg-shlibdeps found for the programs (a sanitized build adds its runtimes there).
+  EXPECT_TRUE(control.starts_with("libc6 (>= ") || control.find(", libc6 (>= ") != std::string::npos) << control;
   EXPECT_TRUE(control.ends_with(", python3, python3-clustershell, python3-yaml, openssh-client\n")) << control;
   auto contents = members(deb());
   for (const char* file : {"./usr/bin/velmora-projects", "./usr/bin/convoy", "./usr/share/man/man1/projects.1.gz",
