@@ -45,9 +45,11 @@ void addUrls(QStringView text, QList<OutputLink>& links) {
 void addFiles(QStringView text, const QString& folder, const FileTest& isFile, QList<OutputLink>& links) {
   // A path is a word of path characters holding something besides digits (so that a time
   // such as 12:30:45 is none), not right after a colon (so that another scheme's address,
-  // file:///etc/passwd:1, is none); the numbers end at anything but a digit or a letter.
-  static const QRegularExpression place(
-      QStringLiteral(R"((?<![\w.~/+@:-])([\w.~/+@-]*[A-Za-z_.~/][\w.~/+@-]*):([0-9]{1,9})(?::([0-9]{1,9}))?(?![\w]))"));
+  // file:///etc/passwd:1, is none); the numbers count from 1 as compilers write them, without
+  // a leading zero (so that a link's text always ends in the place it opens), and end at
+  // anything but a digit or a letter.
+  static const QRegularExpression place(QStringLiteral(
+      R"((?<![\w.~/+@:-])([\w.~/+@-]*[A-Za-z_.~/][\w.~/+@-]*):([1-9][0-9]{0,8})(?::([1-9][0-9]{0,8}))?(?![\w]))"));
   const qsizetype urlsEnd = links.size();
   for (auto it = place.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
@@ -56,14 +58,12 @@ void addFiles(QStringView text, const QString& folder, const FileTest& isFile, Q
     const bool insideUrl = std::any_of(links.begin(), links.begin() + urlsEnd,
                                        [&](const OutputLink& u) { return from < u.to && to > u.from; });
     if (insideUrl) continue;
-    const int line = m.capturedView(2).toInt();
-    if (line < 1) continue;
     const QString written = m.captured(1);
     if (!QDir::isAbsolutePath(written) && folder.isEmpty()) continue;
     const QString path =
         QDir::cleanPath(QDir::isAbsolutePath(written) ? written : folder + QLatin1Char('/') + written);
     if (!isFile(path)) continue;
-    links.append({OutputLink::Kind::file, from, to, path, line, m.capturedView(3).toInt()});
+    links.append({OutputLink::Kind::file, from, to, path, m.capturedView(2).toInt(), m.capturedView(3).toInt()});
   }
 }
 

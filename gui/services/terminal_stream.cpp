@@ -44,14 +44,30 @@ bool TerminalStream::isPlain(QStringView chunk) {
 }
 
 void TerminalStream::put(QChar c) {
-  if (_cursor < _line.size()) _line[_cursor] = c;
-  else _line.append(c);
+  if (_cursor < _line.size()) {
+    // A character outside the basic plane takes two cells; one written over its first cell
+    // takes its second too, so that no half of a pair is left behind.
+    if (_line[_cursor].isHighSurrogate() && !c.isHighSurrogate() && _cursor + 1 < _line.size() &&
+        _line[_cursor + 1].isLowSurrogate()) {
+      _line.remove(_cursor + 1, 1);
+      if (_styles.size() > size_t(_cursor + 1)) _styles.erase(_styles.begin() + _cursor + 1);
+    }
+    _line[_cursor] = c;
+  } else {
+    _line.append(c);
+  }
   if (!_style.isPlain() && _styles.empty()) _styles.resize(size_t(_line.size()));
   if (!_styles.empty()) {
     if (_styles.size() < size_t(_line.size())) _styles.resize(size_t(_line.size()));
     _styles[size_t(_cursor)] = _style;
   }
   ++_cursor;
+}
+
+void TerminalStream::stepBack() {
+  _cursor = std::max(0, _cursor - 1);
+  if (_cursor > 0 && _cursor < _line.size() && _line[_cursor].isLowSurrogate() && _line[_cursor - 1].isHighSurrogate())
+    --_cursor;
 }
 
 void TerminalStream::endLine(const LineDone& done) {
@@ -88,9 +104,13 @@ void TerminalStream::feed(QStringView chunk, const LineDone& done) {
       _state = State::ground;
       if (u == u'\n') endLine(done);
       else if (u == u'\r') _cursor = 0;
-      else _cursor = std::max(0, _cursor - 1);
+      else stepBack();
       continue;
     }
+    // Sequences are ASCII: a character beyond it ends one cut short and is shown as text, so
+    // that a character outside the basic plane is never split from the second half of its pair.
+    if (u >= 0x80 && (_state == State::escape || _state == State::escapeIntermediate || _state == State::csi))
+      _state = State::ground;
     switch (_state) {
       case State::ground:
         if (c == kEscape) _state = State::escape;

@@ -65,6 +65,8 @@ class TerminalStream {
   static constexpr qsizetype kMaxParameters = 256;
 
   void put(QChar c);
+  // Backspace: one character back, a pair outside the basic plane being one.
+  void stepBack();
   void endLine(const LineDone& done);
   void applySgr();
   void applyCsi(QChar final);

@@ -66,6 +66,7 @@ TEST_F(OutputLinksTest, LinksAndLookAlikes) {
       {"/no/such/file.c:3", {}},
       {"src:12", {}},  // a folder, not a file
       {"file.txt:0", {}},
+      {"README.md:06:5 and x.py:7:0", {"x.py:7 → <p>/x.py 7:0"}},  // no leading zeros, columns from 1
       {"file.txt:12abc", {}},
       {"javascript:alert(1) data:text/html,x file:///etc/hostname:1 ftp://example.org/x", {}},
       {"https:// http:/x httpx://y xhttps://z", {}},

@@ -109,6 +109,9 @@ TEST_F(TerminalControllerTest, ACarriageReturnRewritesTheOpenLineAsATerminalDoes
       {"a sequence cut short keeps the line's end", {u"one\x1b[3\ntwo\x1b\nthree\x1b[1;", u"\n4\x1b(\n"},
        {"one", "two", "three", "4"}},
       {"a return inside a sequence ends it and acts", {u"abc\x1b[1\r", u"mX\n"}, {"mXc"}},
+      {"a character outside the basic plane is one cell to step back over and to write over",
+       {u"\U0001F600\b/ \U0001F600\U0001F600\rx\n"}, {"x \U0001F600\U0001F600"}},
+      {"a character past ASCII ends a sequence whole", {u"a\x1b\U0001F600b\x1b[1\u00e9\n"}, {"a\U0001F600b\u00e9"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
