@@ -46,22 +46,27 @@ bool readsBackChanged(const QString& value) {
          qel::plain_scalar_kind(value.toStdString()) != qel::YamlScalarKind::Text;
 }
 
+// The text of one of the window's own files, nullopt when there is none to read. A folder of
+// that name is no file, as on a first start; a FIFO, a device or a file of gigabytes is said
+// once instead of holding or filling the window's process.
+std::optional<std::string> readOwnFile(const QString& path) {
+  const std::filesystem::path file(path.toStdU16String());
+  try {
+    return qel::utilities::read_bounded_file(file, qel::utilities::kSettingsReadLimit);
+  } catch (const qel::utilities::UnreadFile& error) {
+    if (!QFileInfo(path).isDir())
+      qWarning().noquote() << QString::fromStdString(qel::utilities::ignoring_file_warning(file, error.what()));
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 Settings SettingsService::load() {
   const QString path = _configPath();
   const std::filesystem::path file(path.toStdU16String());
   try {
-    std::optional<std::string> read;
-    try {
-      read = qel::utilities::read_bounded_file(file, qel::utilities::kSettingsReadLimit);
-    } catch (const qel::utilities::UnreadFile& error) {
-      // A folder of that name is no file, as on a first start; a FIFO, a device or a file
-      // of gigabytes is said once instead of holding or filling the window's process.
-      if (!QFileInfo(path).isDir())
-        qWarning().noquote() << QString::fromStdString(qel::utilities::ignoring_file_warning(file, error.what()));
-      return {};
-    }
+    const std::optional<std::string> read = readOwnFile(path);
     if (!read) return {};
     const QByteArray bytes = QByteArray::fromStdString(*read);
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -105,10 +110,12 @@ void SettingsService::save(const Settings& settings) {
 
 std::optional<int> SettingsService::loadConsoleHeight() {
   try {
-    const auto read = qel::utilities::read_bounded_file(std::filesystem::path(_statePath().toStdU16String()),
-                                                        qel::utilities::kSettingsReadLimit);
+    const std::optional<std::string> read = readOwnFile(_statePath());
     if (!read) return std::nullopt;
-    const YAML::Node height = YAML::Load(*read)["console_height"];
+    // The same bounded parse as the settings: a hostile file ends the read, never the window.
+    const std::vector<YAML::Node> documents = qel::load_yaml_documents(*read);
+    if (documents.size() != 1 || !documents.front().IsMap()) return std::nullopt;
+    const YAML::Node height = documents.front()["console_height"];
     if (!height.IsScalar()) return std::nullopt;
     return height.as<int>();
   } catch (const std::exception&) {

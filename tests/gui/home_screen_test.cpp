@@ -546,6 +546,7 @@ TEST_F(HomeScreenTest, TheConsoleOpensAsHighAsItWasLastDraggedAlsoAfterARestart)
       {"too low for a console", "console_height: 3\n", TerminalConsole::kMinOpenHeight},
       {"not a height", "console_height: [high\n", TerminalConsole::kOpenHeight},
       {"not the window's file", "- a\n- b\n", TerminalConsole::kOpenHeight},
+      {"a text the parser would build on without end", ",\n{", TerminalConsole::kOpenHeight},
   };
   for (const auto& restart : restarts) {
     SCOPED_TRACE(restart.label);

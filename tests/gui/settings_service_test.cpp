@@ -187,14 +187,23 @@ TEST_F(SettingsServiceTest, WhatIsNotASettingsFileIsPassedOverWithAWarning) {
     return usage.ru_maxrss;  // KiB
   };
   const long peak_before = peak();
-  for (const auto& [plant, reason] : cases) {
-    SCOPED_TRACE(reason.toStdString());
-    QFile::remove(configPath());
-    plant(configPath());
-    test::CapturedWarnings warnings;
-    EXPECT_EQ(SettingsService::load(), Settings());
-    ASSERT_EQ(warnings.messages().size(), 1);
-    EXPECT_EQ(warnings.messages().front(), "Warning: ignoring " + configPath() + ": " + reason);
+  // The settings, and the window's own state beside them.
+  const QString statePath = configDir() + "/gui-state.yml";
+  const std::pair<QString, std::function<bool()>> files[] = {
+      {configPath(), [] { return SettingsService::load() == Settings(); }},
+      {statePath, [] { return !SettingsService::loadConsoleHeight(); }},
+  };
+  for (const auto& [path, readsNothing] : files) {
+    for (const auto& [plant, reason] : cases) {
+      SCOPED_TRACE((path + ": " + reason).toStdString());
+      QFile::remove(path);
+      plant(path);
+      test::CapturedWarnings warnings;
+      EXPECT_TRUE(readsNothing());
+      ASSERT_EQ(warnings.messages().size(), 1);
+      EXPECT_EQ(warnings.messages().front(), "Warning: ignoring " + path + ": " + reason);
+      QFile::remove(path);
+    }
   }
   EXPECT_LT(peak() - peak_before, 50 * 1024);
 }
