@@ -106,6 +106,22 @@ class HostileInventories(unittest.TestCase):
         self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 50 * 1024)
 
 
+class FailedOutput(unittest.TestCase):
+    """Text that cannot be written is a failure, said in one line; a reader that goes away is not."""
+
+    def test_a_full_disk_fails_the_command(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "hosts.yml")
+            with open(path, "w") as file:
+                file.write("all:\n  hosts:\n    m1: {}\n")
+            env = {"PATH": "/usr/bin:/bin", "HOME": folder, "CONVOY_INVENTORY": path}
+            for args in (["--help"], ["hosts"]):
+                with self.subTest(args), open("/dev/full", "wb") as full:
+                    result = subprocess.run([CONVOY] + args, env=env, stdout=full, stderr=subprocess.PIPE, timeout=60)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr.decode(), "Error: cannot write the output: No space left on device\n")
+
+
 def load_convoy():
     loader = importlib.machinery.SourceFileLoader("convoy_program", CONVOY)
     module = types.ModuleType(loader.name)
