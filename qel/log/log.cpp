@@ -32,9 +32,14 @@ bool setting_on(const char* key) { return Settings::Get(key) == true; }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// Frames of the logger itself: this file's functions, whatever the optimiser inlined.
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Frames of the logger itself: this file's functions, whatever the optimiser inlined. The
+// file is told by its place in the library, so that no path of the build machine is kept.
 bool is_logger_frame(const StackFrame& frame) {
-  return frame.file == __FILE__ || starts_with(frame.function, "qel::Log::");
+  return ends_with(frame.file, "qel/log/log.cpp") || starts_with(frame.function, "qel::Log::");
 }
 
 // Frames that may stand between the logger's own ones: standard-library call wrappers

@@ -335,7 +335,7 @@ DevEnv::InstallResult DevEnv::InstallDependency(const std::string& depName, cons
   }
 
   if (!found)
-    result.missing = "[WARNING] There is no installer for " + depName + ". Please add one to " + std::string(__FILE__);
+    result.missing = "[WARNING] There is no installer for " + depName + ". Please add it to one of the installer tables.";
   return result;
 }
 

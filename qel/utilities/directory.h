@@ -32,7 +32,8 @@ class Directory {
   // qel::Error when the path exists but is not a folder.
   static bool Delete(const std::string& path);
   // The folder entry's size plus, recursively, its files and folders (links followed;
-  // a link that leads back into a folder being counted adds nothing).
+  // a link that leads back into a folder being counted adds nothing). A folder that cannot
+  // be listed, or a missing path, throws std::filesystem::filesystem_error.
   static std::uintmax_t Size(const std::string& path);
   // True for an existing folder. With `verify` on Windows, PowerShell must confirm it too.
   static bool Exists(const std::string& path, bool verify = false, Platform platform = host_platform());

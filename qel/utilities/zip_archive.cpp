@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -21,10 +20,10 @@ namespace qel::utilities {
 
 namespace {
 
-std::runtime_error zip_failure(const std::string& what, const std::string& path, int code) {
+Error zip_failure(const std::string& what, const std::string& path, int code) {
   zip_error_t error;
   zip_error_init_with_code(&error, code);
-  std::runtime_error failure(what + " " + path + ": " + zip_error_strerror(&error));
+  Error failure(what + " " + path + ": " + zip_error_strerror(&error));
   zip_error_fini(&error);
   return failure;
 }

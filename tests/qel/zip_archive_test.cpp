@@ -132,7 +132,7 @@ TEST_F(ZipArchives, ALinkInTheTargetIsNotFollowed) {
   fs::create_symlink(root / "elsewhere/victim", root / "out/file-link");
   craft_archive(root / "a.zip", {{"file-link", "replaced"}, {"linked/x.txt", "x"}});
 
-  EXPECT_THROW(UnzipFile((root / "a.zip").string(), (root / "out").string()), std::runtime_error);
+  EXPECT_THROW(UnzipFile((root / "a.zip").string(), (root / "out").string()), qel::Error);
   EXPECT_FALSE(fs::exists(root / "elsewhere/x.txt"));
   EXPECT_FALSE(fs::exists(root / "elsewhere/victim"));
   EXPECT_EQ(read_text(root / "out/file-link"), "replaced");  // the link itself was replaced by the file
@@ -147,7 +147,7 @@ TEST_F(ZipArchives, BadArgumentsFailBeforeAnythingIsWritten) {
   EXPECT_THROW(UnzipFile((root / "absent.zip").string(), (root / "out").string()), qel::Error);
   EXPECT_THROW(UnzipFile((root / "a.zip").string(), (root / "new").string()), qel::Error);
   EXPECT_THROW(UnzipFile((root / "a.zip").string(), (root / "plain").string()), qel::Error);
-  EXPECT_THROW(UnzipFile((root / "junk.zip").string(), (root / "out").string()), std::runtime_error);
+  EXPECT_THROW(UnzipFile((root / "junk.zip").string(), (root / "out").string()), qel::Error);
   EXPECT_THROW(ZipDirectory((root / "plain").string(), (root / "p.zip").string()), qel::Error);
   EXPECT_FALSE(fs::exists(root / "new"));
   EXPECT_FALSE(fs::exists(root / "p.zip"));
