@@ -140,10 +140,13 @@ int run_reinstall() {
   if (missing.empty()) return 0;
   std::string steps;
   for (const std::string& step : missing) steps += (steps.empty() ? "" : ", ") + step;
+  const char* extension = qel::host_platform() == Platform::Windows ? ".bat" : ".sh";
   std::cout << "\nreinstall: build may have succeeded, but the following steps are missing .project/ scripts: " << steps
             << "\n  For folders with a .project/ directory, package/install/etc. are provided ONLY by matching scripts in .project/."
                "\n  Do not fall back to this tool's velmora-projects-specific implementations."
-               "\n  Fix: add e.g. .project/package.sh and/or .project/install.sh (or platform variants) to the target project."
+               "\n  Fix: add e.g. .project/package"
+            << extension << " and/or .project/install" << extension
+            << " (or platform variants) to the target project."
                "\n  You can still run individual steps that have scripts (e.g. project build).\n";
   return 1;
 }

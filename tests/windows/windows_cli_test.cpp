@@ -248,6 +248,22 @@ TEST_F(WindowsTool, PackageAndInstallStartTheirPrograms) {
   fs::remove_all(inno);
 }
 
+// Where a project lacks a lifecycle script, the refusal names the scripts Windows runs.
+TEST_F(WindowsTool, RefusalsNameBatchScripts) {
+  f.file(".project/build.bat", batch({"echo built"}));
+  const std::pair<std::string, std::string> cases[] = {
+      {"package", "(e.g. .project/package.bat or .project/package.windows.bat)"},
+      {"reinstall", "add e.g. .project/package.bat and/or .project/install.bat (or platform variants)"},
+  };
+  for (const auto& [command, named] : cases) {
+    SCOPED_TRACE(command);
+    RunResult r = run({command});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(named), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(".sh"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(WindowsTool, ShellScriptsRunWithBashFromTheSearchPathOrFailWith127) {
   f.file(".project/lint.sh", "echo lint\n");
   RunResult missing = run({"lint", "x"});
