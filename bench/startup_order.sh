@@ -40,30 +40,45 @@ import sys
 
 text_symbols = [line.split()[2] for line in open(sys.argv[1]) if len(line.split()) == 3 and line.split()[1] in "tTwW"]
 known = set(text_symbols)
-# What runs before main that valgrind names "(below main)", and the C library's reading of
-# the processor's caches, which runs other branches on a real processor than on valgrind's.
-order = [name for name in ("_start", "__libc_start_main_impl", "__libc_start_call_main", "init_cpu_features",
+# The C library picks one of several forms of its string and memory functions by what the
+# processor offers, calling every picker (…_ifunc) before main; valgrind's virtual processor
+# offers less than a real one, so every form goes in, after the functions of the same runs.
+variant = re.compile(r"^(__\w+?)_(sse2|ssse3|sse4_\d|avx|avx2|evex|avx512\w*|erms)")
+# What runs before main that valgrind names "(below main)", the pickers, and the C library's
+# reading of the processor's caches, which takes other branches on a real processor.
+first = [name for name in ("_start", "__libc_start_main_impl", "__libc_start_call_main", "init_cpu_features",
                            "update_active", "init_cacheinfo", "handle_amd", "handle_intel", "handle_zhaoxin",
                            "intel_check_word", "get_common_cache_info") if name in known]
-seen = set(order)
-# The C library picks one of several forms of its string and memory functions by what the
-# processor offers; valgrind's virtual processor offers less, so every form goes in, beside
-# the one valgrind ran.
-variant = re.compile(r"^(__\w+?)_(sse2|ssse3|sse4_\d|avx|avx2|evex|avx512\w*|erms)")
-for profile in sys.argv[2:]:
-    for line in open(profile):
-        # "fn=(id) name" names a function the first time its id appears.
-        match = re.match(r"c?fn=\(\d+\) (\S+)$", line.rstrip("\n"))
-        if not match or match.group(1) not in known or match.group(1) in seen:
-            continue
-        forms = [match.group(1)]
-        base = variant.match(match.group(1))
-        if base:
-            forms += [other for other in text_symbols if other.startswith(base.group(1) + "_")]
-        for name in forms:
-            if name not in seen:
-                seen.add(name)
-                order.append(name)
+first += [name for name in text_symbols if name.endswith("_ifunc")]
+seen = set(first)
+order = list(first)
+
+
+def functions_of(profiles):
+    """The functions the runs ran, then every form of the string functions among them."""
+    ran, forms = [], []
+    for profile in profiles:
+        for line in open(profile):
+            # "fn=(id) name" names a function the first time its id appears.
+            match = re.match(r"c?fn=\(\d+\) (\S+)$", line.rstrip("\n"))
+            if not match or match.group(1) not in known or match.group(1) in seen:
+                continue
+            seen.add(match.group(1))
+            ran.append(match.group(1))
+            base = variant.match(match.group(1))
+            if base:
+                forms += [other for other in text_symbols if other.startswith(base.group(1) + "_")]
+    for name in forms:
+        if name not in seen:
+            seen.add(name)
+            ran.append(name)
+    return ran
+
+
+# A dispatch first (the run that records the last project, then the usual one), then what
+# the listing and the completion listing add.
+order += functions_of(sys.argv[2:4])
+order += functions_of(sys.argv[4:])
 print("\n".join(order))
 PY
 echo "cli/startup_order.txt: $(wc -l <"$root/cli/startup_order.txt") functions"

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 #include <fcntl.h>
@@ -83,7 +84,10 @@ struct Pipe {
 // Feeds stdin and drains stdout/stderr together so that no pipe fills up and blocks the child.
 void pump(Pipe* in, const std::string* input, Pipe* out, std::string* out_text, Pipe* err, std::string* err_text) {
   size_t written = 0;
-  char buffer[65536];
+  // Only a run whose output is read needs the buffer; a script run with the terminal's own
+  // output (every dispatch) then maps no stack pages for it.
+  std::unique_ptr<char[]> buffer;
+  constexpr size_t kBufferSize = 65536;
   while (true) {
     pollfd fds[3];
     int n = 0;
@@ -103,8 +107,9 @@ void pump(Pipe* in, const std::string* input, Pipe* out, std::string* out_text, 
     }
     auto drain = [&](int i, Pipe* p, std::string* text) {
       if (i < 0 || !fds[i].revents) return;
-      ssize_t r = ::read(p->fd[0], buffer, sizeof buffer);
-      if (r > 0) text->append(buffer, static_cast<size_t>(r));
+      if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
+      ssize_t r = ::read(p->fd[0], buffer.get(), kBufferSize);
+      if (r > 0) text->append(buffer.get(), static_cast<size_t>(r));
       else if (r == 0 || errno != EINTR) p->close_end(0);
     };
     drain(out_i, out, out_text);
