@@ -3,10 +3,12 @@
 // Thread safety: safe; a call runs a copy of the callback outside the lock, so the callback may
 // itself log or replace the slot.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace qel {
@@ -16,9 +18,8 @@ class Hook {
  public:
   using Function = std::function<Signature>;
 
-  // Empty, and initialised before any code runs (constant initialisation, wherever the
-  // platform's mutex can be built at compile time: everywhere but MinGW): a hook that
-  // another file's static initialiser sets is never reset afterwards.
+  // Empty, and initialised before any code runs (constant initialisation on every platform):
+  // a hook that another file's static initialiser sets is never reset afterwards.
   constexpr Hook() noexcept = default;
   Hook(const Hook&) = delete;
   Hook& operator=(const Hook&) = delete;
@@ -40,7 +41,20 @@ class Hook {
   explicit operator bool() const { return get() != nullptr; }
 
  private:
-  mutable std::mutex _lock;
+  // Held only to copy or swap a pointer. Unlike std::mutex, which MinGW cannot build at
+  // compile time, a flag is constant-initialised everywhere.
+  class SpinLock {
+   public:
+    void lock() noexcept {
+      while (_taken.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void unlock() noexcept { _taken.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag _taken;
+  };
+
+  mutable SpinLock _lock;
   std::shared_ptr<const Function> _function;
 };
 

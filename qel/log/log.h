@@ -60,11 +60,11 @@ class Log : public utilities::Singleton<Log> {
 
   // Console callbacks, looked up for every message; an error they raise reaches the code
   // that logged.
-  static inline Hook<void(int channel, const std::string& message)> OnDispatchToVMDC;
-  static inline Hook<void(const std::string& message)> OnDispatchToVMDCInternal;
+  static inline constinit Hook<void(int channel, const std::string& message)> OnDispatchToVMDC;
+  static inline constinit Hook<void(const std::string& message)> OnDispatchToVMDCInternal;
   // The local time that time stamps and the start banner show, where set (for tests);
   // unset, the system's local time.
-  static inline Hook<std::tm()> Clock;
+  static inline constinit Hook<std::tm()> Clock;
 
   // Defines the channels for these log files and logs the start banner, unless channels
   // exist already (then nothing at all happens).
