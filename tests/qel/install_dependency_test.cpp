@@ -130,7 +130,6 @@ TEST_F(Installers, CustomNotesAndMissingInstallers) {
   auto missing = DevEnv::InstallDependency("zeta", kDeps, 0.5, Platform::Linux);
   ASSERT_TRUE(missing.missing);
   EXPECT_EQ(*missing.missing, "[WARNING] There is no installer for zeta. Please add it to one of the installer tables.");
-  EXPECT_TRUE(missing.missing->ends_with("dev_env.cpp")) << *missing.missing;
   EXPECT_EQ(missing.custom, std::nullopt);
 
   // Only the managers of the system at hand count.
