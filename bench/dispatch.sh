@@ -11,20 +11,13 @@
 # Usage: bench/dispatch.sh [path/to/velmora-projects]   (default: dist/velmora-projects)
 # Environment: RUNS (default 300), WARMUP (default 30).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-tool="${1:-$root/dist/velmora-projects}"
-[ -x "$tool" ] || "$root/scripts/build"
-tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
-for program in make cc; do
-  command -v "$program" >/dev/null || { echo "$program is missing: run scripts/setup" >&2; exit 1; }
-done
+source "$(dirname "$0")/tool_bench.sh"
+require_programs make cc
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/project/.project" "$work/home"
+mkdir -p "$work/home"
 cc -O2 -static -o "$work/floor" "$root/bench/dispatch_floor.c"
+write_bench_project "$work/project"
 for i in $(seq -w 1 200); do
-  printf '#!/usr/bin/env bash\n# projects:help Runs step %s of the pipeline\ntrue\n' "$i" >"$work/project/.project/task$i.sh"
   printf 'task%s:\n\tbash .project/task%s.sh\n' "$i" "$i" >>"$work/project/Makefile"
   printf 'task%s:\n\tbash .project/task%s.sh\n' "$i" "$i" >>"$work/project/justfile"
 done

@@ -10,14 +10,9 @@
 # Usage: bench/hostile_files.sh [path/to/velmora-projects]   (default: dist/velmora-projects)
 # Environment: RUNS (default 100), WARMUP (default 10).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-tool="${1:-$root/dist/velmora-projects}"
-[ -x "$tool" ] || "$root/scripts/build"
-tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
-command -v hyperfine >/dev/null || { echo "hyperfine is missing: run scripts/setup" >&2; exit 1; }
+source "$(dirname "$0")/tool_bench.sh"
+require_programs hyperfine
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME/.config/projects" "$work/code"
 

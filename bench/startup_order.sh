@@ -1,26 +1,19 @@
 #!/usr/bin/env bash
 # Writes cli/startup_order.txt: the functions the tool runs when it starts a project's script,
-# then those its listing and completion listing add, in the order they first run. The linker
-# lays these out side by side at the start of the program's code (cli/CMakeLists.txt), so that
-# a start touches a few pages of code instead of pages all over a program of megabytes; each
-# page the kernel maps at a start costs more than the tool's own work.
+# then those its listing and completion listing add. The linker lays these out side by side
+# at the start of the program's code (cli/CMakeLists.txt), so that a start touches a few pages
+# of code instead of pages all over a program of megabytes; each page the kernel maps at a
+# start costs more than the tool's own work.
 # Run it after changes to what a start does, then rebuild; names that no longer exist are
 # passed over by the linker, so a stale list costs only speed.
 #   bench/startup_order.sh [path/to/velmora-projects]   (default: dist/velmora-projects)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-tool="${1:-$root/dist/velmora-projects}"
-[ -x "$tool" ] || "$root/scripts/build"
-tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
-command -v valgrind >/dev/null || { echo "valgrind is missing: run scripts/setup" >&2; exit 1; }
+source "$(dirname "$0")/tool_bench.sh"
+require_programs valgrind
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-# The project of bench/dispatch.sh: 200 scripts with help comments.
-mkdir -p "$work/project/.project" "$work/home"
-for i in $(seq -w 1 200); do
-  printf '#!/usr/bin/env bash\n# projects:help Runs step %s of the pipeline\ntrue\n' "$i" >"$work/project/.project/task$i.sh"
-done
+# The project of bench/dispatch.sh.
+mkdir -p "$work/home"
+write_bench_project "$work/project"
 cd "$work/project"
 export HOME="$work/home"
 
@@ -68,7 +61,9 @@ def functions_of(profiles):
             base = variant.match(match.group(1))
             if base:
                 forms += [other for other in text_symbols if other.startswith(base.group(1) + "_")]
-    for name in forms:
+    # Sorted, so that the list changes only where what a start runs changes.
+    ran.sort()
+    for name in sorted(set(forms)):
         if name not in seen:
             seen.add(name)
             ran.append(name)
