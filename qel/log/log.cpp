@@ -30,22 +30,16 @@ Log::ChannelObj& record(std::map<int, Log::ChannelObj>& channels, int channel) {
 
 bool setting_on(const char* key) { return Settings::Get(key) == true; }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // Frames of the logger itself: this file's functions, whatever the optimiser inlined. The
 // file is told by its place in the library, so that no path of the build machine is kept.
 bool is_logger_frame(const StackFrame& frame) {
-  return ends_with(frame.file, "qel/log/log.cpp") || starts_with(frame.function, "qel::Log::");
+  return frame.file.ends_with("qel/log/log.cpp") || frame.function.starts_with("qel::Log::");
 }
 
 // Frames that may stand between the logger's own ones: standard-library call wrappers
 // (std::function) and code without debugging information.
 bool is_plumbing_frame(const StackFrame& frame) {
-  return frame.function.empty() || starts_with(frame.function, "std::") || starts_with(frame.file, "/usr/include/");
+  return frame.function.empty() || frame.function.starts_with("std::") || frame.file.starts_with("/usr/include/");
 }
 
 // The code that logged the message being modified on this thread, and the return address
